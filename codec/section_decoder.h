@@ -1,0 +1,69 @@
+// Decoding of one section's compressed data into its decompressed bytes.
+//
+// Safety promise: on any input whatsoever (any bytes, any ch, any sizes) the
+// decoder reads only source[0 .. dataLength-1] and writes only
+// target[0 .. decompressedSize-1]. It never allocates, prints or fails; a
+// stream that breaks the format stops decoding before the offending command
+// writes anything, and the fault is named in the result.
+//
+// Format notes. The data is a bit stream read backwards: bytes from the last
+// to the first, bits of each byte from bit 0 upward, the first bit read of a
+// field becoming its most significant bit. The last byte yields only `ch`
+// bits (bits past its eighth read as 0). The output is produced from its end
+// toward its start, so a back-reference copies from higher indexes, one byte
+// at a time, and an overlapping copy repeats its pattern.
+//
+//   bits   then                          effect
+//   0 0    3-bit n                       n + 1 literal bytes (1-8)
+//   0 1    8-bit d                       copy 2 bytes from distance d + 1
+//   1 0 0  9-bit d                       copy 3 bytes from distance d + 1
+//   1 0 1  10-bit d                      copy 4 bytes from distance d + 1
+//   1 1 0  8-bit L, then 12-bit d        copy L + 1 bytes from distance d + 1
+//   1 1 1  8-bit n                       n + 9 literal bytes (9-264)
+#pragma once
+
+#include <cstdint>
+
+namespace quarnel {
+
+enum class DecodeFault : std::uint8_t {
+  none,
+  streamExhausted,  // a fetch needed the byte before source[0]
+  outputOverflow,   // a command would store more bytes than the output has left
+  copyOutOfRange,   // a copy's first source byte lies at or beyond the output's end
+};
+
+struct DecoderState {
+  std::uint8_t bitCount;     // countdown to the next byte fetch
+  std::uint8_t currentByte;  // the byte whose bits are being taken, shifted as they go
+  const std::uint8_t* source;
+  std::int32_t sourceIndex;  // index of the byte held in currentByte
+  std::uint8_t* target;
+  std::int32_t targetIndex;        // index of the output byte written last
+  std::uint32_t computedChecksum;  // XOR of every byte fetched so far
+  std::int32_t decompressedSize;
+  DecodeFault fault;  // sticky: once set, nothing more is read or written
+};
+
+struct DecodeResult {
+  std::uint32_t checksum;    // XOR of the data bytes fetched
+  DecodeFault fault;         // none for a well-formed stream
+  std::int32_t unreadBytes;  // whole data bytes never fetched (0 when used up)
+};
+
+// Decodes dataLength bytes of source into decompressedSize bytes of target.
+// Output bytes that a damaged stream never reaches keep their prior value.
+DecodeResult decodeSectionChecked(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
+                                  std::int32_t dataLength, std::int32_t decompressedSize);
+
+// The same decoding, giving only the checksum.
+std::uint32_t decodeSection(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
+                            std::int32_t dataLength, std::int32_t decompressedSize);
+
+// The steps of the grammar, exposed for tests. Each does nothing once
+// state.fault is set.
+std::uint32_t readBits(int n, DecoderState& state);
+void copyBack(int count, int offsetBits, DecoderState& state);
+void copyLiterals(int n, DecoderState& state);
+
+}  // namespace quarnel
