@@ -1,0 +1,91 @@
+#include "examiner/console.h"
+
+namespace quarnel {
+namespace {
+
+int nextChar(Console& console) {
+  int c = 0;
+  do {
+    c = std::getc(console.in);
+  } while (c == '\r');
+  return c;
+}
+
+int peekChar(Console& console) {
+  const int c = nextChar(console);
+  if (c != EOF) {
+    std::ungetc(c, console.in);
+  }
+  return c;
+}
+
+bool isSpace(int c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+void prompt(Console& console, const char* text) {
+  std::fputs(text, console.out);
+  std::fflush(console.out);
+}
+
+void printWithName(Console& console, const char* before, const std::string& name,
+                   const char* after) {
+  std::fputs(before, console.out);
+  std::fwrite(name.data(), 1, name.size(), console.out);
+  std::fputs(after, console.out);
+  std::fflush(console.out);
+}
+
+bool readFileName(Console& console) {
+  std::string line;
+  for (int c = peekChar(console); c != EOF && c != '\n'; c = peekChar(console)) {
+    line.push_back(static_cast<char>(nextChar(console)));
+  }
+  if (line.empty()) {
+    return false;
+  }
+  console.inputLine = std::move(line);
+  return true;
+}
+
+char readAnswer(Console& console) {
+  int c = nextChar(console);
+  while (isSpace(c)) {
+    c = nextChar(console);
+  }
+  if (c == EOF) {
+    return '\0';
+  }
+  console.inputLine.assign(1, static_cast<char>(c));
+  return static_cast<char>(c);
+}
+
+bool readSaveName(Console& console) {
+  int c = nextChar(console);
+  while (c != EOF && c != '\n') {
+    c = nextChar(console);
+  }
+  if (c == EOF) {
+    return false;
+  }
+  while (peekChar(console) == '\n') {
+    nextChar(console);
+  }
+  return readFileName(console);
+}
+
+bool isUsableName(const std::string& name) {
+  return name.size() <= maxNameLength && name.find('\0') == std::string::npos;
+}
+
+bool isYes(char answer) {
+  return answer == 'y' || answer == 'Y';
+}
+
+bool isNo(char answer) {
+  return answer == 'n' || answer == 'N';
+}
+
+}  // namespace quarnel

@@ -1,0 +1,3 @@
+#include "examiner/console.h"
+#include <gtest/gtest.h>
+TEST(Placeholder, Builds) {}
