@@ -1,0 +1,137 @@
+// The suffixes are sorted by their first maxCopyLength bytes. For any set of
+// earlier positions, the one sharing the longest prefix with position j is
+// j's nearest neighbour in that order on one side or the other, so a sliding
+// set of the ranks within copyLongReach answers the longest match exactly.
+// Positions that share their first k bytes are contiguous in the order,
+// which gives each k-byte group a number and the nearest earlier member of
+// the group by one pass over the positions.
+#include "codec/match_finder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+
+#include "codec/command_cost_model.h"
+#include "codec/prefix_sort.h"
+#include "codec/rank_set.h"
+
+namespace quarnel {
+
+namespace {
+
+// The number of equal leading bytes of a and b, at most limit.
+std::int32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::int32_t limit) {
+  std::int32_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (n + 8 <= limit) {
+      std::uint64_t x = 0;
+      std::uint64_t y = 0;
+      std::memcpy(&x, a + n, 8);
+      std::memcpy(&y, b + n, 8);
+      if (x != y) {
+        return n + std::countr_zero(x ^ y) / 8;
+      }
+      n += 8;
+    }
+  }
+  while (n < limit && a[n] == b[n]) {
+    ++n;
+  }
+  return n;
+}
+
+void findNearestShortMatches(const std::uint8_t* data, std::int32_t size,
+                             const std::vector<std::int32_t>& order, std::vector<MatchInfo>& info) {
+  constexpr int kinds = 3;  // groups by 2, 3 and 4 leading bytes
+  constexpr std::int32_t reach[kinds] = {copy2Reach, copy3Reach, copy4Reach};
+  const auto n = static_cast<std::size_t>(size);
+  std::vector<std::int32_t> group[kinds] = {
+      std::vector<std::int32_t>(n), std::vector<std::int32_t>(n), std::vector<std::int32_t>(n)};
+  std::int32_t groups[kinds] = {0, 0, 0};
+  for (std::size_t r = 0; r < n; ++r) {
+    const std::int32_t pos = order[r];
+    std::int32_t common = 0;
+    if (r > 0) {
+      const std::int32_t other = order[r - 1];
+      common = commonLength(data + other, data + pos, std::min(4, size - std::max(pos, other)));
+    }
+    for (int k = 0; k < kinds; ++k) {
+      if (r > 0 && common < k + 2) {
+        ++groups[k];
+      }
+      group[k][static_cast<std::size_t>(pos)] = groups[k];
+    }
+  }
+  std::vector<std::int32_t> lastSeen[kinds];
+  for (int k = 0; k < kinds; ++k) {
+    lastSeen[k].assign(static_cast<std::size_t>(groups[k]) + 1, -1);
+  }
+  for (std::int32_t j = 0; j < size; ++j) {
+    const auto at = static_cast<std::size_t>(j);
+    std::uint16_t* distance[kinds] = {&info[at].distance2, &info[at].distance3,
+                                      &info[at].distance4};
+    for (int k = 0; k < kinds; ++k) {
+      if (size - j < k + 2) {
+        continue;  // fewer bytes left than the match needs
+      }
+      std::int32_t& last = lastSeen[k][static_cast<std::size_t>(group[k][at])];
+      if (last >= 0 && j - last <= reach[k]) {
+        *distance[k] = static_cast<std::uint16_t>(j - last);
+      }
+      last = j;
+    }
+  }
+}
+
+void findLongestMatches(const std::uint8_t* data, std::int32_t size,
+                        const std::vector<std::int32_t>& order, std::vector<MatchInfo>& info) {
+  const auto n = static_cast<std::size_t>(size);
+  std::vector<std::uint32_t> rankOf(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    rankOf[static_cast<std::size_t>(order[r])] = static_cast<std::uint32_t>(r);
+  }
+  auto window = std::make_unique<RankSet>();
+  for (std::int32_t j = 1; j < size; ++j) {
+    insertRank(*window, rankOf[static_cast<std::size_t>(j - 1)]);
+    if (j - 1 - copyLongReach >= 0) {
+      eraseRank(*window, rankOf[static_cast<std::size_t>(j - 1 - copyLongReach)]);
+    }
+    const std::uint32_t rank = rankOf[static_cast<std::size_t>(j)];
+    const std::int32_t limit = std::min(maxCopyLength, size - j);
+    std::int32_t bestLength = 0;
+    std::int32_t bestDistance = 0;
+    for (const std::int32_t neighbour :
+         {predecessorRank(*window, rank), successorRank(*window, rank)}) {
+      if (neighbour < 0) {
+        continue;
+      }
+      const std::int32_t pos = order[static_cast<std::size_t>(neighbour)];
+      const std::int32_t length = commonLength(data + pos, data + j, limit);
+      if (length > bestLength || (length == bestLength && j - pos < bestDistance)) {
+        bestLength = length;
+        bestDistance = j - pos;
+      }
+    }
+    if (bestLength > 0) {
+      info[static_cast<std::size_t>(j)].longestLength = static_cast<std::uint16_t>(bestLength);
+      info[static_cast<std::size_t>(j)].longestDistance = static_cast<std::uint16_t>(bestDistance);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<MatchInfo> findMatches(const std::uint8_t* data, std::size_t size) {
+  std::vector<MatchInfo> info(size, MatchInfo{0, 0, 0, 0, 0});
+  if (size == 0) {
+    return info;
+  }
+  const auto n = static_cast<std::int32_t>(size);
+  const std::vector<std::int32_t> order = sortSuffixPrefixes(data, n, maxCopyLength);
+  findNearestShortMatches(data, n, order, info);
+  findLongestMatches(data, n, order, info);
+  return info;
+}
+
+}  // namespace quarnel
