@@ -18,3 +18,12 @@ echo "== release build"
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON
+echo "== fuzz smoke (${FUZZ_SECONDS:-60}s per target)"
+# Every registered fuzz target, built with clang and libFuzzer under
+# AddressSanitizer and UndefinedBehaviorSanitizer, fuzzed from its corpus.
+CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=ON \
+  -DQUARNEL_BUILD_FUZZERS=ON -DQUARNEL_BUILD_TESTS=OFF >/dev/null
+cmake --build build/fuzz
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} ctest --test-dir build/fuzz -L fuzz-smoke --no-tests=error \
+  --output-on-failure -j "$(nproc)"
