@@ -1,0 +1,155 @@
+// `extract`: writes each chosen section's decoded bytes to its own file in
+// the output folder. A file is never replaced without -f, and even with -f
+// the input itself is never written: a replacement goes to a temporary file
+// that is renamed into place, which cannot write through a link. Sections
+// that fail their check are reported and skipped unless --keep-broken.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "pack/commands.h"
+#include "pack/file_access.h"
+#include "pack/messages.h"
+#include "pack/output_names.h"
+#include "pack/section_check.h"
+#include "pack/section_reader.h"
+
+namespace quarnel::pack {
+namespace {
+
+bool writeNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                  std::string& error) {
+  const int fd = createExclusive(path, error);
+  if (fd < 0) {
+    if (error == systemError(EEXIST)) {
+      error = "file exists (use -f to overwrite)";
+    }
+    return false;
+  }
+  const bool written = writeAll(fd, bytes.data(), bytes.size(), error);
+  const bool closed = ::close(fd) == 0;
+  if (written && !closed) {
+    error = systemError(errno);
+  }
+  if (!written || !closed) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                 const FileIdentity& input, std::string& error) {
+  if (sameFile(identityOfPath(path), input)) {
+    error = "is the input file; not overwritten";
+    return false;
+  }
+  if (kindOfPath(path) == PathKind::directory) {
+    error = systemError(EISDIR);
+    return false;
+  }
+  TemporaryFile temp;
+  return createTemporaryBeside(path, temp, error) &&
+         writeAll(temp.fd, bytes.data(), bytes.size(), error) && commitTemporary(temp, path, error);
+}
+
+// The smallest chosen section number past the file's last section, or 0.
+std::uint64_t firstMissing(const SectionList& list, std::uint64_t sectionCount) {
+  std::uint64_t missing = 0;
+  for (const SectionRange& r : list.ranges) {
+    if (r.last > sectionCount) {
+      const std::uint64_t candidate = std::max(r.first, sectionCount + 1);
+      missing = missing == 0 ? candidate : std::min(missing, candidate);
+    }
+  }
+  return missing;
+}
+
+struct Extraction {
+  const PackOptions& options;
+  std::string inputName;
+  std::string stem;
+  FileIdentity input;
+  bool allWell = true;
+};
+
+void extractSection(Extraction& ex, const SectionRecord& record,
+                    const std::vector<std::uint8_t>& output, const SectionVerdict& verdict) {
+  const std::string section = "section " + std::to_string(record.number) + ": ";
+  if (verdict.status != SectionStatus::ok) {
+    ex.allWell = false;
+    reportAboutFile(ex.inputName,
+                    section + describeProblem(record, verdict) +
+                        (ex.options.keepBroken ? "; written anyway" : "; not written"));
+    if (!ex.options.keepBroken) {
+      return;
+    }
+  }
+  const std::string path = sectionFileName(ex.options.directory, ex.stem, record.number);
+  std::string error;
+  const bool written = ex.options.force ? replaceFile(path, output, ex.input, error)
+                                        : writeNewFile(path, output, error);
+  if (!written) {
+    ex.allWell = false;
+    reportAboutFile(path, error);
+  } else if (ex.options.verbosity > 0) {
+    reportAboutFile(path, plural(output.size(), "byte", "bytes") + " from section " +
+                              std::to_string(record.number));
+  }
+}
+
+}  // namespace
+
+int runExtract(const PackOptions& options) {
+  Extraction ex{options, options.operands[0], stemOf(options.operands[0]), {}};
+  std::string error;
+  FilePtr file = openForReading(ex.inputName, error);
+  if (file == nullptr) {
+    reportAboutFile(ex.inputName, error);
+    return exitProblem;
+  }
+  ex.input = identityOf(file.get());
+  if (!makeDirectories(options.directory, error)) {
+    reportAboutFile(options.directory, error);
+    return exitProblem;
+  }
+  const SectionList* chosen = options.sections ? &*options.sections : nullptr;
+  const std::uint64_t last = chosen ? lastSelected(*chosen) : 0;
+
+  SectionReader reader = startReading(file.get());
+  SectionRecord record;
+  std::vector<std::uint8_t> output;
+  ReadStep step = ReadStep::section;
+  while ((chosen == nullptr || reader.sectionsRead < last) &&
+         (step = readNextSection(reader, record)) == ReadStep::section) {
+    if (chosen != nullptr && !selects(*chosen, record.number)) {
+      continue;
+    }
+    const SectionVerdict verdict = checkSection(record, output);
+    extractSection(ex, record, output, verdict);
+  }
+
+  if (step == ReadStep::failed) {
+    ex.allWell = false;
+    reportAboutFile(ex.inputName, systemError(reader.error));
+  } else if (chosen != nullptr) {
+    // Only the chosen sections matter; whatever follows them is not looked at.
+    if (const std::uint64_t missing = firstMissing(*chosen, reader.sectionsRead); missing != 0) {
+      ex.allWell = false;
+      reportAboutFile(ex.inputName, "no section " + std::to_string(missing) + "; the file has " +
+                                        plural(reader.sectionsRead, "section", "sections"));
+    }
+  } else if (reader.trailingBytes != 0) {
+    ex.allWell = false;
+    reportAboutFile(ex.inputName, describeTrailing(reader.trailingBytes));
+  } else if (reader.sectionsRead == 0) {
+    ex.allWell = false;
+    reportAboutFile(ex.inputName, noSectionsProblem);
+  }
+  return ex.allWell ? exitSuccess : exitProblem;
+}
+
+}  // namespace quarnel::pack

@@ -1,0 +1,94 @@
+// `list`: a table (or a JSON document) of every section of each file,
+// written as the file is read. Problems show in the table's status column;
+// standard error gets only files that cannot be read. The exit status is 1
+// when any file cannot be read or holds anything but sound sections.
+#include <cstdio>
+#include <vector>
+
+#include "pack/commands.h"
+#include "pack/file_access.h"
+#include "pack/listing_format.h"
+#include "pack/messages.h"
+#include "pack/section_check.h"
+#include "pack/section_reader.h"
+
+namespace quarnel::pack {
+namespace {
+
+struct FileListing {
+  ListingTotals totals;
+  std::uint32_t trailingBytes = 0;
+  std::string error;  // "" when the whole file was read
+};
+
+// Walks one open file, printing a row (or JSON object) per section.
+FileListing listSections(std::FILE* file, bool json, bool verbose) {
+  FileListing listing;
+  SectionReader reader = startReading(file);
+  SectionRecord record;
+  std::vector<std::uint8_t> output;
+  ReadStep step = ReadStep::section;
+  while ((step = readNextSection(reader, record)) == ReadStep::section) {
+    const SectionVerdict verdict = checkSection(record, output);
+    addToTotals(listing.totals, record, verdict);
+    if (json) {
+      std::fputs(listing.totals.sections > 1 ? ",\n" : "", stdout);
+      std::fputs(jsonSection(record, verdict).c_str(), stdout);
+    } else {
+      std::fputs(tableRow(record, verdict, verbose).c_str(), stdout);
+    }
+  }
+  if (step == ReadStep::failed) {
+    listing.error = systemError(reader.error);
+  }
+  listing.trailingBytes = reader.trailingBytes;
+  return listing;
+}
+
+}  // namespace
+
+int runList(const PackOptions& options) {
+  const bool json = options.json;
+  const bool verbose = options.verbosity > 0;
+  bool allSound = true;
+  if (json) {
+    std::fputs(jsonDocumentStart().c_str(), stdout);
+  }
+  for (std::size_t i = 0; i < options.operands.size(); ++i) {
+    const std::string& name = options.operands[i];
+    std::string error;
+    FilePtr file = openForReading(name, error);
+    if (file == nullptr) {
+      reportAboutFile(name, error);
+      allSound = false;
+      if (json) {
+        std::fputs(i > 0 ? ",\n" : "", stdout);
+        std::fputs((jsonFileStart(name) + jsonFileEnd({}, 0, error)).c_str(), stdout);
+      }
+      continue;
+    }
+    if (json) {
+      std::fputs(i > 0 ? ",\n" : "", stdout);
+      std::fputs(jsonFileStart(name).c_str(), stdout);
+    } else {
+      std::fprintf(stdout, "%s%s:\n%s", i > 0 ? "\n" : "", name.c_str(),
+                   tableHeader(verbose).c_str());
+    }
+    const FileListing listing = listSections(file.get(), json, verbose);
+    if (!listing.error.empty()) {
+      reportAboutFile(name, listing.error);
+    }
+    if (json) {
+      std::fputs(jsonFileEnd(listing.totals, listing.trailingBytes, listing.error).c_str(), stdout);
+    } else {
+      std::fputs(tableTotals(listing.totals, verbose).c_str(), stdout);
+      std::fputs(trailingLine(listing.trailingBytes).c_str(), stdout);
+    }
+    allSound = allSound && listing.error.empty() && listing.totals.problems == 0 &&
+               listing.trailingBytes == 0 && listing.totals.sections > 0;
+  }
+  std::fputs(json ? jsonDocumentEnd().c_str() : unitsNote, stdout);
+  return allSound ? exitSuccess : exitProblem;
+}
+
+}  // namespace quarnel::pack

@@ -1,0 +1,49 @@
+// quarnel-pack's entry: parse the command line, run the command, and make
+// sure everything meant for standard output got there.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pack/commands.h"
+#include "pack/messages.h"
+
+namespace {
+
+int runCommand(const quarnel::pack::PackOptions& options) {
+  using quarnel::pack::Command;
+  switch (options.command) {
+    case Command::create:
+      return quarnel::pack::runCreate(options);
+    case Command::extract:
+      return quarnel::pack::runExtract(options);
+    case Command::list:
+      return quarnel::pack::runList(options);
+    case Command::test:
+      return quarnel::pack::runTest(options);
+    case Command::help:
+      std::fputs(quarnel::pack::helpText().c_str(), stdout);
+      return quarnel::pack::exitSuccess;
+    case Command::version:
+      std::fputs(quarnel::pack::versionText().c_str(), stdout);
+      return quarnel::pack::exitSuccess;
+  }
+  return quarnel::pack::exitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quarnel::pack;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const OptionsParse parsed = parseArguments(arguments);
+  if (!parsed.usageError.empty()) {
+    reportUsageError(parsed.usageError);
+    return exitUsage;
+  }
+  int status = runCommand(parsed.options);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    reportAboutFile("standard output", "write error");
+    status = exitProblem;
+  }
+  return status;
+}

@@ -1,0 +1,62 @@
+// Standard-error lines and the help text.
+#include "pack/messages.h"
+
+#include <cstdio>
+
+#ifndef QUARNEL_VERSION
+#define QUARNEL_VERSION "unknown"
+#endif
+
+namespace quarnel::pack {
+
+void reportAboutFile(const std::string& file, const std::string& message) {
+  std::fprintf(stderr, "%s: %s: %s\n", programName, file.c_str(), message.c_str());
+}
+
+void reportUsageError(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
+               message.c_str(), programName);
+}
+
+std::string plural(std::uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string helpText() {
+  return "Usage: quarnel-pack COMMAND [OPTION]... FILE...\n"
+         "Create, extract, list and test files of compressed sections.\n"
+         "\n"
+         "Commands:\n"
+         "  create  [-f] OUT FILE...       make OUT with one section per FILE, in order\n"
+         "  extract [-f] [--keep-broken] [-C DIR] [-s LIST] IN\n"
+         "                                 write each section to DIR/<stem>-<n>.bin\n"
+         "  list    [-v] [--json] IN...    show each section in a table\n"
+         "  test    [-q|-v] IN...          decode every section, report problems\n"
+         "  help                           show this text\n"
+         "\n"
+         "Options:\n"
+         "  -f, --force            replace existing output files\n"
+         "  -C, --directory=DIR    extract into DIR (default: the current folder;\n"
+         "                         created if missing)\n"
+         "  -s, --sections=LIST    extract only the sections in LIST, e.g. 1,3-5\n"
+         "      --keep-broken      also write sections that fail their check\n"
+         "      --json             list as one JSON document\n"
+         "  -v, --verbose          say more (list: computed checksum, unread bytes;\n"
+         "                         test: one summary line per file)\n"
+         "  -q, --quiet            say less (test: no problem lines, only the exit status)\n"
+         "  -h, --help             show this text and exit\n"
+         "  -V, --version          show the version and exit\n"
+         "  --                     end of options\n"
+         "\n"
+         "Sizes are in bytes. Packed size is a section's size in the file, its\n"
+         "10-byte header included; ratio = packed / unpacked.\n"
+         "\n"
+         "Exit status: 0 all well, 1 a problem with a file or its data,\n"
+         "2 a usage error.\n";
+}
+
+std::string versionText() {
+  return std::string("quarnel-pack ") + QUARNEL_VERSION + "\n";
+}
+
+}  // namespace quarnel::pack

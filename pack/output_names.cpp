@@ -1,0 +1,29 @@
+// Building the output names of extract.
+#include "pack/output_names.h"
+
+#include <cstdio>
+
+namespace quarnel::pack {
+
+std::string stemOf(const std::string& inputName) {
+  const std::size_t slash = inputName.rfind('/');
+  const std::string base = slash == std::string::npos ? inputName : inputName.substr(slash + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot == 0) {
+    return base;
+  }
+  return base.substr(0, dot);
+}
+
+std::string sectionFileName(const std::string& folder, const std::string& stem,
+                            std::uint64_t number) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "-%03llu.bin", static_cast<unsigned long long>(number));
+  std::string name = stem + suffix;
+  if (folder == ".") {
+    return name;
+  }
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace quarnel::pack

@@ -1,0 +1,277 @@
+// Parsing in the manner of the compressor family: the command word first,
+// then options and operands in any order; short flags combine ("-fv"), a
+// short option's value follows in the same word or the next ("-Cout",
+// "-C out"), a long option's after "=" or in the next word; "--" ends the
+// options; "-" alone is an ordinary operand.
+#include "pack/pack_options.h"
+
+#include <array>
+
+namespace quarnel::pack {
+namespace {
+
+enum class Option : std::uint8_t {
+  force,
+  verbose,
+  quiet,
+  directory,
+  sections,
+  keepBroken,
+  json,
+  help,
+  version
+};
+
+struct OptionSpec {
+  Option option;
+  char shortName;  // '\0' when there is none
+  const char* longName;
+  bool takesValue;
+};
+
+constexpr std::array<OptionSpec, 9> optionSpecs = {{
+    {Option::force, 'f', "force", false},
+    {Option::verbose, 'v', "verbose", false},
+    {Option::quiet, 'q', "quiet", false},
+    {Option::directory, 'C', "directory", true},
+    {Option::sections, 's', "sections", true},
+    {Option::keepBroken, '\0', "keep-broken", false},
+    {Option::json, '\0', "json", false},
+    {Option::help, 'h', "help", false},
+    {Option::version, 'V', "version", false},
+}};
+
+struct CommandSpec {
+  Command command;
+  const char* name;
+  std::vector<Option> accepts;  // besides --help and --version
+  std::size_t fewestOperands;
+  std::size_t mostOperands;  // 0 for no limit
+  const char* operandsNeeded;
+};
+
+const std::vector<CommandSpec>& commandSpecs() {
+  static const std::vector<CommandSpec> specs = {
+      {Command::create,
+       "create",
+       {Option::force, Option::verbose, Option::quiet},
+       2,
+       0,
+       "an output file and at least one input FILE"},
+      {Command::extract,
+       "extract",
+       {Option::force, Option::keepBroken, Option::directory, Option::sections, Option::verbose,
+        Option::quiet},
+       1,
+       1,
+       "exactly one input file"},
+      {Command::list, "list", {Option::verbose, Option::json}, 1, 0, "at least one input file"},
+      {Command::test, "test", {Option::verbose, Option::quiet}, 1, 0, "at least one input file"},
+  };
+  return specs;
+}
+
+const OptionSpec* findShort(char name) {
+  for (const OptionSpec& spec : optionSpecs) {
+    if (spec.shortName == name) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+const OptionSpec* findLong(const std::string& name) {
+  for (const OptionSpec& spec : optionSpecs) {
+    if (name == spec.longName) {
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+std::string displayName(const OptionSpec& spec) {
+  if (spec.shortName != '\0') {
+    return std::string("-") + spec.shortName;
+  }
+  return std::string("--") + spec.longName;
+}
+
+struct Parser {
+  const std::vector<std::string>& arguments;
+  const CommandSpec& command;
+  OptionsParse result;
+  bool seenDirectory = false;
+  bool stop = false;  // help or version asked for, or an error found
+
+  void fail(const std::string& message) {
+    result.usageError = message;
+    stop = true;
+  }
+
+  void apply(const OptionSpec& spec, const std::string& value) {
+    PackOptions& o = result.options;
+    if (spec.option == Option::help || spec.option == Option::version) {
+      o.command = spec.option == Option::help ? Command::help : Command::version;
+      stop = true;
+      return;
+    }
+    bool accepted = false;
+    for (Option a : command.accepts) {
+      accepted = accepted || a == spec.option;
+    }
+    if (!accepted) {
+      fail("option " + displayName(spec) + " does not apply to '" + command.name + "'");
+      return;
+    }
+    switch (spec.option) {
+      case Option::force:
+        o.force = true;
+        break;
+      case Option::verbose:
+        ++o.verbosity;
+        break;
+      case Option::quiet:
+        --o.verbosity;
+        break;
+      case Option::keepBroken:
+        o.keepBroken = true;
+        break;
+      case Option::json:
+        o.json = true;
+        break;
+      case Option::directory:
+        if (seenDirectory) {
+          fail("option -C given twice");
+        } else if (value.empty()) {
+          fail("option -C needs a folder name");
+        }
+        seenDirectory = true;
+        o.directory = value;
+        break;
+      case Option::sections: {
+        if (o.sections) {
+          fail("option -s given twice");
+          return;
+        }
+        SectionListParse parsed = parseSectionList(value);
+        if (!parsed.list) {
+          fail("invalid section list '" + value + "': " + parsed.error);
+          return;
+        }
+        o.sections = std::move(parsed.list);
+        break;
+      }
+      case Option::help:
+      case Option::version:
+        break;
+    }
+  }
+
+  // Handles arguments[i], which starts with "--"; may consume the next one.
+  void parseLong(std::size_t& i) {
+    const std::string& word = arguments[i];
+    const std::size_t equals = word.find('=');
+    const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
+    const OptionSpec* spec = findLong(name);
+    if (spec == nullptr) {
+      fail("unknown option '--" + name + "'");
+      return;
+    }
+    if (!spec->takesValue) {
+      if (equals != std::string::npos) {
+        fail("option '--" + name + "' takes no value");
+        return;
+      }
+      apply(*spec, "");
+      return;
+    }
+    if (equals != std::string::npos) {
+      apply(*spec, word.substr(equals + 1));
+    } else if (i + 1 < arguments.size()) {
+      apply(*spec, arguments[++i]);
+    } else {
+      fail("option '--" + name + "' needs a value");
+    }
+  }
+
+  // Handles a cluster of short options such as "-fv" or "-Cdir".
+  void parseShort(std::size_t& i) {
+    const std::string& word = arguments[i];
+    for (std::size_t k = 1; k < word.size() && !stop; ++k) {
+      const OptionSpec* spec = findShort(word[k]);
+      if (spec == nullptr) {
+        fail(std::string("unknown option '-") + word[k] + "'");
+        return;
+      }
+      if (!spec->takesValue) {
+        apply(*spec, "");
+        continue;
+      }
+      if (k + 1 < word.size()) {
+        apply(*spec, word.substr(k + 1));
+      } else if (i + 1 < arguments.size()) {
+        apply(*spec, arguments[++i]);
+      } else {
+        fail(std::string("option '-") + word[k] + "' needs a value");
+      }
+      return;
+    }
+  }
+
+  void run() {
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < arguments.size() && !stop; ++i) {
+      const std::string& word = arguments[i];
+      if (optionsEnded || word.size() < 2 || word[0] != '-') {
+        result.options.operands.push_back(word);
+      } else if (word == "--") {
+        optionsEnded = true;
+      } else if (word[1] == '-') {
+        parseLong(i);
+      } else {
+        parseShort(i);
+      }
+    }
+    if (stop) {
+      return;
+    }
+    const std::size_t count = result.options.operands.size();
+    if (count < command.fewestOperands ||
+        (command.mostOperands != 0 && count > command.mostOperands)) {
+      fail(std::string("'") + command.name + "' needs " + command.operandsNeeded);
+    }
+  }
+};
+
+}  // namespace
+
+OptionsParse parseArguments(const std::vector<std::string>& arguments) {
+  OptionsParse result;
+  if (arguments.empty()) {
+    result.usageError = "no command given";
+    return result;
+  }
+  const std::string& first = arguments[0];
+  if (first == "help" || first == "-h" || first == "--help") {
+    result.options.command = Command::help;
+    return result;
+  }
+  if (first == "-V" || first == "--version") {
+    result.options.command = Command::version;
+    return result;
+  }
+  for (const CommandSpec& spec : commandSpecs()) {
+    if (first == spec.name) {
+      Parser parser{arguments, spec, {}};
+      parser.result.options.command = spec.command;
+      parser.run();
+      return parser.result;
+    }
+  }
+  result.usageError = first.size() > 1 && first[0] == '-'
+                          ? "expected a command before '" + first + "'"
+                          : "unknown command '" + first + "'";
+  return result;
+}
+
+}  // namespace quarnel::pack

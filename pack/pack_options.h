@@ -1,0 +1,37 @@
+// The command line of quarnel-pack as a plain record. Parsing checks
+// everything that can be checked without touching a file: the command, the
+// options it accepts, their values and the number of operands. Anything
+// wrong is a usage error, described in one line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pack/section_list.h"
+
+namespace quarnel::pack {
+
+enum class Command : std::uint8_t { create, extract, list, test, help, version };
+
+struct PackOptions {
+  Command command = Command::help;
+  bool force = false;
+  bool keepBroken = false;
+  bool json = false;
+  int verbosity = 0;  // each -v adds one, each -q takes one away
+  std::string directory = ".";
+  std::optional<SectionList> sections;
+  std::vector<std::string> operands;  // file names, in order
+};
+
+struct OptionsParse {
+  PackOptions options;
+  std::string usageError;  // empty when the command line is sound
+};
+
+// arguments excludes the program name.
+OptionsParse parseArguments(const std::vector<std::string>& arguments);
+
+}  // namespace quarnel::pack

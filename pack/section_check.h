@@ -1,0 +1,48 @@
+// What one section amounts to: its status and, when it was decoded, the
+// computed checksum, the decoder's fault and the stream bytes left unread.
+// checkSection is a pure function of the record (it only fills the output
+// buffer it is given), so sections can be checked in any order or in
+// parallel. It is the one place where pack decodes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/section_decoder.h"
+#include "pack/section_reader.h"
+
+namespace quarnel::pack {
+
+enum class SectionStatus : std::uint8_t { ok, checksumMismatch, damaged, truncated, empty };
+
+struct SectionVerdict {
+  SectionStatus status = SectionStatus::ok;
+  bool decoded = false;  // false for an empty section, which is passed over
+  std::uint8_t computedChecksum = 0;
+  DecodeFault fault = DecodeFault::none;
+  std::int32_t unreadBytes = 0;
+};
+
+// Decodes the record as the examiner does, into output (resized to the
+// section's decompressedSize; bytes the decoding never reached are 0).
+// Precedence when several things are wrong: truncated, empty, damaged,
+// checksum mismatch.
+SectionVerdict checkSection(const SectionRecord& record, std::vector<std::uint8_t>& output);
+
+// "ok", "checksum mismatch", "damaged", "truncated", "empty".
+const char* statusName(SectionStatus status);
+
+// "stream exhausted", "output overflow", "copy out of range"; "" for none.
+const char* faultName(DecodeFault fault);
+
+// One line's worth on what is wrong, e.g. "checksum mismatch (stored 0x47,
+// computed 0x12)"; "" for an ok section.
+std::string describeProblem(const SectionRecord& record, const SectionVerdict& verdict);
+
+// The problem of 1 to 9 bytes after the last section.
+std::string describeTrailing(std::uint32_t trailingBytes);
+
+inline constexpr const char* noSectionsProblem = "no sections (the file is empty)";
+
+}  // namespace quarnel::pack

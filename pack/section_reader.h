@@ -1,0 +1,48 @@
+// The walk over a file of sections, one section at a time, the way the
+// examiner walks it: a 10-byte header, then dataLength bytes of data, then
+// the next header right after. Only one section is ever held in memory, and
+// the file is read strictly forward, so a pipe works as well as a file.
+//
+// Where the examiner would read a short block, the bytes the file did not
+// deliver read as 0. One departure: fewer than 10 bytes after the last whole
+// section are reported as trailing bytes, not walked as a zero-padded header.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "codec/section_header.h"
+
+namespace quarnel::pack {
+
+struct SectionRecord {
+  std::uint64_t number = 0;  // 1-based position in the file
+  std::uint64_t offset = 0;  // file offset of the header's first byte
+  SectionHeader header{};
+  std::vector<std::uint8_t> data;  // dataLength bytes, zero past the end of the file
+  std::uint32_t missingBytes = 0;  // data bytes the file ended before
+};
+
+enum class ReadStep : std::uint8_t {
+  section,   // record holds the next section
+  end,       // the file ended right after the last section
+  trailing,  // 1 to 9 bytes followed the last section (reader.trailingBytes)
+  failed,    // the read failed (reader.error holds errno)
+};
+
+struct SectionReader {
+  std::FILE* file = nullptr;
+  std::uint64_t offset = 0;  // bytes consumed so far
+  std::uint64_t sectionsRead = 0;
+  std::uint32_t trailingBytes = 0;
+  int error = 0;
+};
+
+SectionReader startReading(std::FILE* file);
+
+// Reads the next section into record, reusing its buffer. Once it has
+// returned anything but section, it returns the same again.
+ReadStep readNextSection(SectionReader& reader, SectionRecord& record);
+
+}  // namespace quarnel::pack
