@@ -1,0 +1,64 @@
+// Property: the two decoders agree (fast and bit-at-a-time), on any input.
+//
+// The input is ch, decompressedSize (two bytes, big-endian), a fill byte for
+// the output's prior content, then the stream itself, whose length is
+// dataLength. Each decoder gets its own heap buffers of exactly those sizes,
+// so the sanitizers catch a step outside, and both must give the same output
+// bytes (what a damaged stream wrote and the untouched rest), checksum,
+// fault and count of unread bytes. Sizes of 0 are decoded too, although the
+// examiner never asks for that.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "codec/fast_decoder.h"
+#include "codec/section_decoder.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+using Buffer = std::unique_ptr<std::uint8_t[]>;
+
+constexpr std::size_t prefixBytes = 4;
+
+Buffer copyOf(const std::uint8_t* bytes, std::size_t size) {
+  Buffer copy(new std::uint8_t[size]);
+  std::copy(bytes, bytes + size, copy.get());
+  return copy;
+}
+
+Buffer filled(std::size_t size, std::uint8_t fill) {
+  Buffer buffer(new std::uint8_t[size]);
+  std::fill(buffer.get(), buffer.get() + size, fill);
+  return buffer;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size <= prefixBytes || size - prefixBytes > 65535) {
+    return 0;
+  }
+  const std::uint8_t ch = data[0];
+  const std::size_t outputSize = static_cast<std::size_t>(data[1]) << 8 | data[2];
+  const std::uint8_t fill = data[3];
+  const std::size_t dataLength = size - prefixBytes;
+
+  const Buffer source = copyOf(data + prefixBytes, dataLength);
+  const Buffer referenceOutput = filled(outputSize, fill);
+  const Buffer fastOutput = filled(outputSize, fill);
+  const auto length = static_cast<std::int32_t>(dataLength);
+  const auto outputLength = static_cast<std::int32_t>(outputSize);
+
+  const quarnel::DecodeResult expected =
+      quarnel::decodeSectionChecked(source.get(), referenceOutput.get(), ch, length, outputLength);
+  const quarnel::DecodeResult actual =
+      quarnel::decodeSectionFast(source.get(), fastOutput.get(), ch, length, outputLength);
+
+  FUZZ_CHECK(actual.checksum == expected.checksum);
+  FUZZ_CHECK(actual.fault == expected.fault);
+  FUZZ_CHECK(actual.unreadBytes == expected.unreadBytes);
+  FUZZ_CHECK(std::equal(fastOutput.get(), fastOutput.get() + outputSize, referenceOutput.get()));
+  return 0;
+}
