@@ -197,6 +197,9 @@ examiner_seeds = {
     "compressed_size_0_wraps": dialogue(SAVE_ALL, section(3, SEC1[10:], 14, compressed=0)),
     "zero_header_trailer": dialogue(SAVE_ALL, SEC1 + bytes(10)),
     "empty_file": dialogue(b"n\n", b""),
+    # A skipped section reaching past the end, with more than one read's
+    # worth of bytes before it.
+    "skipped_section_past_end": dialogue(b"n\n", section(3, bytes(4200), 0, compressed=0)),
 }
 
 
