@@ -51,27 +51,27 @@ int runList(const PackOptions& options) {
   const bool json = options.json;
   const bool verbose = options.verbosity > 0;
   bool allSound = true;
+  std::size_t shown = 0;  // files given a table or JSON object so far
   if (json) {
     std::fputs(jsonDocumentStart().c_str(), stdout);
   }
-  for (std::size_t i = 0; i < options.operands.size(); ++i) {
-    const std::string& name = options.operands[i];
+  for (const std::string& name : options.operands) {
     std::string error;
     FilePtr file = openForReading(name, error);
     if (file == nullptr) {
       reportAboutFile(name, error);
       allSound = false;
       if (json) {
-        std::fputs(i > 0 ? ",\n" : "", stdout);
+        std::fputs(shown++ > 0 ? ",\n" : "", stdout);
         std::fputs((jsonFileStart(name) + jsonFileEnd({}, 0, error)).c_str(), stdout);
       }
       continue;
     }
     if (json) {
-      std::fputs(i > 0 ? ",\n" : "", stdout);
+      std::fputs(shown++ > 0 ? ",\n" : "", stdout);
       std::fputs(jsonFileStart(name).c_str(), stdout);
     } else {
-      std::fprintf(stdout, "%s%s:\n%s", i > 0 ? "\n" : "", name.c_str(),
+      std::fprintf(stdout, "%s%s:\n%s", shown++ > 0 ? "\n" : "", name.c_str(),
                    tableHeader(verbose).c_str());
     }
     const FileListing listing = listSections(file.get(), json, verbose);
