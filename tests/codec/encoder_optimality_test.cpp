@@ -1,0 +1,182 @@
+// The encoder's stream is the shortest the format allows: on many small
+// inputs its length equals an exhaustive search over every command, and the
+// parse's predicted length is what the writer actually writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec/match_finder.h"
+#include "codec/optimal_parse.h"
+#include "codec/section_encoder.h"
+#include "codec/section_header.h"
+#include "codec/stream_writer.h"
+#include "tests/codec/encoder_samples.h"
+
+namespace quarnel {
+namespace {
+
+using test::Bytes;
+
+// The command forms as the decoder reads them: width of the kind bits plus
+// any length and offset fields, the lengths each can state and its reach.
+struct CopyForm {
+  int bits;
+  std::size_t minLength;
+  std::size_t maxLength;
+  std::size_t reach;
+};
+constexpr CopyForm copyForms[] = {
+    {2 + 8, 2, 2, 256},
+    {3 + 9, 3, 3, 512},
+    {3 + 10, 4, 4, 1024},
+    {3 + 8 + 12, 1, 256, 4096},
+};
+
+// The fewest stream bits that produce x, found by trying at every state of
+// the decoder every command it can read with every length and distance, and
+// keeping a copy only when doing it byte by byte, as the decoder does,
+// writes the input's bytes. The decoder's state is how many bytes at the
+// start of x remain to be written; the bytes after them already hold x.
+std::uint64_t exhaustiveMinimumBits(const Bytes& x) {
+  const std::size_t n = x.size();
+  std::vector<std::uint64_t> fewest(n + 1, ~std::uint64_t{0});
+  fewest[0] = 0;
+  for (std::size_t left = 1; left <= n; ++left) {
+    std::uint64_t best = ~std::uint64_t{0};
+    for (std::size_t k = 1; k <= 264 && k <= left; ++k) {
+      const std::uint64_t bits = (k <= 8 ? 2 + 3 : 3 + 8) + 8 * k;
+      best = std::min(best, bits + fewest[left - k]);
+    }
+    for (const CopyForm& form : copyForms) {
+      for (std::size_t distance = 1; distance <= form.reach; ++distance) {
+        // The first byte copied is x[left - 1], from x[left - 1 + distance].
+        if (left - 1 + distance >= n)
+          break;
+        // Copying byte by byte, each byte read is either past `left`, and so
+        // already x, or one this copy wrote and found equal to x. The copy of
+        // each length writes x exactly when every byte it reads equals the
+        // byte it writes.
+        for (std::size_t length = 1; length <= form.maxLength && length <= left; ++length) {
+          const std::size_t at = left - length;
+          if (x[at] != x[at + distance])
+            break;
+          if (length >= form.minLength)
+            best = std::min(best, static_cast<std::uint64_t>(form.bits) + fewest[left - length]);
+        }
+      }
+    }
+    fewest[left] = best;
+  }
+  return fewest[n];
+}
+
+std::uint64_t encodedStreamBits(const Bytes& input) {
+  const EncodedSection section = encodeSection(input.data(), input.size());
+  EXPECT_EQ(section.status, EncodeStatus::ok);
+  SectionHeader header{};
+  std::memcpy(&header, section.bytes.data(), sectionHeaderSize);
+  // A ch of 0 would waste the whole last byte, one above 8 reads zeros.
+  EXPECT_GE(header.ch, 1);
+  EXPECT_LE(header.ch, 8);
+  return 8 * (std::uint64_t{dataLength(header)} - 1) + header.ch;
+}
+
+struct RandomFamily {
+  const char* name;
+  std::uint32_t alphabet;
+  std::size_t minSize;
+  std::size_t maxSize;
+  int inputs;
+};
+
+void PrintTo(const RandomFamily& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class MatchesExhaustiveSearch : public testing::TestWithParam<RandomFamily> {};
+
+TEST_P(MatchesExhaustiveSearch, OnEveryInputOfTheFamily) {
+  const RandomFamily& family = GetParam();
+  test::SampleRandom sizes{family.alphabet * 1000u + family.minSize};
+  for (int i = 0; i < family.inputs; ++i) {
+    const std::size_t size =
+        family.minSize +
+        sizes.below(static_cast<std::uint32_t>(family.maxSize - family.minSize + 1));
+    const Bytes input =
+        test::randomBytes(size, 7919u * static_cast<std::uint64_t>(i) + size, family.alphabet);
+    ASSERT_EQ(encodedStreamBits(input), exhaustiveMinimumBits(input))
+        << "input " << i << " of " << size << " bytes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallAlphabets, MatchesExhaustiveSearch,
+                         testing::Values(RandomFamily{"OneLetter", 1, 1, 40, 40},
+                                         RandomFamily{"TwoLetters", 2, 1, 24, 400},
+                                         RandomFamily{"ThreeLetters", 3, 1, 24, 400},
+                                         RandomFamily{"FourLetters", 4, 1, 24, 300},
+                                         // Long enough to split literal runs and to need copies
+                                         // from beyond the short forms' reach.
+                                         RandomFamily{"AnyByteLonger", 256, 250, 300, 4},
+                                         RandomFamily{"TwoLettersLonger", 2, 270, 300, 2}),
+                         [](const testing::TestParamInfo<RandomFamily>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// Inputs built to sit on the parse's edges: literal runs around 8, 9, 264 and
+// 265 bytes, and a repeat just inside each short copy's reach.
+TEST(MatchesExhaustiveSearch, OnRunAndReachEdges) {
+  for (std::size_t run : {8u, 9u, 16u, 17u, 264u, 265u, 273u}) {
+    const Bytes input = test::randomBytes(run, run);
+    EXPECT_EQ(encodedStreamBits(input), exhaustiveMinimumBits(input)) << run << " literals";
+  }
+  for (std::size_t gap : {254u, 255u, 256u, 257u, 509u, 510u, 511u}) {
+    Bytes input = test::randomBytes(gap + 4, gap);
+    std::copy_n(input.begin(), 4, input.end() - 4);
+    EXPECT_EQ(encodedStreamBits(input), exhaustiveMinimumBits(input)) << "repeat after " << gap;
+  }
+}
+
+struct PredictionCase {
+  const char* name;
+  Bytes input;
+};
+
+void PrintTo(const PredictionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PredictedBits : public testing::TestWithParam<PredictionCase> {};
+
+TEST_P(PredictedBits, AreTheBitsWritten) {
+  const Bytes& input = GetParam().input;
+  const Bytes backwards(input.rbegin(), input.rend());
+  const ParsedStream parsed = parseOptimal(findMatches(backwards.data(), backwards.size()));
+  std::size_t covered = 0;
+  for (const Command& c : parsed.commands) {
+    EXPECT_TRUE(commandFits(c)) << "command at " << covered;
+    covered += c.length;
+  }
+  EXPECT_EQ(covered, input.size());
+
+  const WrittenStream written = writeStream(parsed.commands, backwards.data());
+  EXPECT_EQ(written.bits, parsed.bits);
+  EXPECT_EQ(written.bits, 8 * (written.bytes.size() - 1) + written.ch);
+  EXPECT_GE(written.ch, 1);
+  EXPECT_LE(written.ch, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PredictedBits,
+                         testing::Values(PredictionCase{"OneByte", {7}},
+                                         PredictionCase{"Text", test::pseudoText(20000, 21)},
+                                         PredictionCase{"Random", test::randomBytes(5000, 22)},
+                                         PredictionCase{"VariedRuns", test::variedRuns(8000, 23)},
+                                         PredictionCase{"LongRun", Bytes(35000, 'r')},
+                                         PredictionCase{"FourLetters",
+                                                        test::randomBytes(10000, 24, 4)}),
+                         [](const testing::TestParamInfo<PredictionCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace quarnel
