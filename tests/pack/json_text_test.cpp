@@ -16,6 +16,10 @@ struct JsonCase {
   std::string literal;
 };
 
+void PrintTo(const JsonCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class JsonStrings : public testing::TestWithParam<JsonCase> {};
 
 TEST_P(JsonStrings, EscapeExactlyWhatJsonAndUtf8Need) {

@@ -23,6 +23,10 @@ struct GoodLine {
   std::string sections = "";  // as "first-last,..."; "" for none
 };
 
+void PrintTo(const GoodLine& c, std::ostream* os) {
+  *os << c.name;
+}
+
 std::string describe(const std::optional<SectionList>& list) {
   std::string s;
   if (list) {
@@ -153,6 +157,10 @@ struct BadLine {
   std::vector<std::string> args;
   const char* error;
 };
+
+void PrintTo(const BadLine& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BadLines : public testing::TestWithParam<BadLine> {};
 

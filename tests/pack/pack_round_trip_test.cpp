@@ -139,6 +139,10 @@ struct RoundTrip {
   std::vector<std::string> contents;  // one input file each
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RoundTrips : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(RoundTrips, CreateListTestExtractGiveTheInputsBack) {

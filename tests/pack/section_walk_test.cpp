@@ -120,6 +120,10 @@ struct VerdictCase {
   SectionStatus status;
 };
 
+void PrintTo(const VerdictCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Verdicts : public testing::TestWithParam<VerdictCase> {};
 
 TEST_P(Verdicts, NameWhatIsWrong) {
