@@ -1,3 +1,5 @@
+// The command line as a record: accepted forms of options and operands, and
+// the one-line reason for each usage error.
 #include "pack/pack_options.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The -s section list: what strict parsing accepts, what it refuses and why.
 #include "pack/section_list.h"
 
 #include <gtest/gtest.h>
