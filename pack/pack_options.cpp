@@ -22,14 +22,14 @@ enum class Option : std::uint8_t {
   version
 };
 
-struct OptionSpec {
+struct OptionRule {
   Option option;
   char shortName;  // '\0' when there is none
   const char* longName;
   bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 9> optionSpecs = {{
+constexpr std::array<OptionRule, 9> optionRules = {{
     {Option::force, 'f', "force", false},
     {Option::verbose, 'v', "verbose", false},
     {Option::quiet, 'q', "quiet", false},
@@ -41,7 +41,7 @@ constexpr std::array<OptionSpec, 9> optionSpecs = {{
     {Option::version, 'V', "version", false},
 }};
 
-struct CommandSpec {
+struct CommandRule {
   Command command;
   const char* name;
   std::vector<Option> accepts;  // besides --help and --version
@@ -50,8 +50,8 @@ struct CommandSpec {
   const char* operandsNeeded;
 };
 
-const std::vector<CommandSpec>& commandSpecs() {
-  static const std::vector<CommandSpec> specs = {
+const std::vector<CommandRule>& commandRules() {
+  static const std::vector<CommandRule> rules = {
       {Command::create,
        "create",
        {Option::force, Option::verbose, Option::quiet},
@@ -68,37 +68,37 @@ const std::vector<CommandSpec>& commandSpecs() {
       {Command::list, "list", {Option::verbose, Option::json}, 1, 0, "at least one input file"},
       {Command::test, "test", {Option::verbose, Option::quiet}, 1, 0, "at least one input file"},
   };
-  return specs;
+  return rules;
 }
 
-const OptionSpec* findShort(char name) {
-  for (const OptionSpec& spec : optionSpecs) {
-    if (spec.shortName == name) {
-      return &spec;
+const OptionRule* findShort(char name) {
+  for (const OptionRule& rule : optionRules) {
+    if (rule.shortName == name) {
+      return &rule;
     }
   }
   return nullptr;
 }
 
-const OptionSpec* findLong(const std::string& name) {
-  for (const OptionSpec& spec : optionSpecs) {
-    if (name == spec.longName) {
-      return &spec;
+const OptionRule* findLong(const std::string& name) {
+  for (const OptionRule& rule : optionRules) {
+    if (name == rule.longName) {
+      return &rule;
     }
   }
   return nullptr;
 }
 
-std::string displayName(const OptionSpec& spec) {
-  if (spec.shortName != '\0') {
-    return std::string("-") + spec.shortName;
+std::string displayName(const OptionRule& rule) {
+  if (rule.shortName != '\0') {
+    return std::string("-") + rule.shortName;
   }
-  return std::string("--") + spec.longName;
+  return std::string("--") + rule.longName;
 }
 
 struct Parser {
   const std::vector<std::string>& arguments;
-  const CommandSpec& command;
+  const CommandRule& command;
   OptionsParse result;
   bool seenDirectory = false;
   bool stop = false;  // help or version asked for, or an error found
@@ -108,22 +108,22 @@ struct Parser {
     stop = true;
   }
 
-  void apply(const OptionSpec& spec, const std::string& value) {
+  void apply(const OptionRule& rule, const std::string& value) {
     PackOptions& o = result.options;
-    if (spec.option == Option::help || spec.option == Option::version) {
-      o.command = spec.option == Option::help ? Command::help : Command::version;
+    if (rule.option == Option::help || rule.option == Option::version) {
+      o.command = rule.option == Option::help ? Command::help : Command::version;
       stop = true;
       return;
     }
     bool accepted = false;
     for (Option a : command.accepts) {
-      accepted = accepted || a == spec.option;
+      accepted = accepted || a == rule.option;
     }
     if (!accepted) {
-      fail("option " + displayName(spec) + " does not apply to '" + command.name + "'");
+      fail("option " + displayName(rule) + " does not apply to '" + command.name + "'");
       return;
     }
-    switch (spec.option) {
+    switch (rule.option) {
       case Option::force:
         o.force = true;
         break;
@@ -172,23 +172,23 @@ struct Parser {
     const std::string& word = arguments[i];
     const std::size_t equals = word.find('=');
     const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
-    const OptionSpec* spec = findLong(name);
-    if (spec == nullptr) {
+    const OptionRule* rule = findLong(name);
+    if (rule == nullptr) {
       fail("unknown option '--" + name + "'");
       return;
     }
-    if (!spec->takesValue) {
+    if (!rule->takesValue) {
       if (equals != std::string::npos) {
         fail("option '--" + name + "' takes no value");
         return;
       }
-      apply(*spec, "");
+      apply(*rule, "");
       return;
     }
     if (equals != std::string::npos) {
-      apply(*spec, word.substr(equals + 1));
+      apply(*rule, word.substr(equals + 1));
     } else if (i + 1 < arguments.size()) {
-      apply(*spec, arguments[++i]);
+      apply(*rule, arguments[++i]);
     } else {
       fail("option '--" + name + "' needs a value");
     }
@@ -198,19 +198,19 @@ struct Parser {
   void parseShort(std::size_t& i) {
     const std::string& word = arguments[i];
     for (std::size_t k = 1; k < word.size() && !stop; ++k) {
-      const OptionSpec* spec = findShort(word[k]);
-      if (spec == nullptr) {
+      const OptionRule* rule = findShort(word[k]);
+      if (rule == nullptr) {
         fail(std::string("unknown option '-") + word[k] + "'");
         return;
       }
-      if (!spec->takesValue) {
-        apply(*spec, "");
+      if (!rule->takesValue) {
+        apply(*rule, "");
         continue;
       }
       if (k + 1 < word.size()) {
-        apply(*spec, word.substr(k + 1));
+        apply(*rule, word.substr(k + 1));
       } else if (i + 1 < arguments.size()) {
-        apply(*spec, arguments[++i]);
+        apply(*rule, arguments[++i]);
       } else {
         fail(std::string("option '-") + word[k] + "' needs a value");
       }
@@ -260,10 +260,10 @@ OptionsParse parseArguments(const std::vector<std::string>& arguments) {
     result.options.command = Command::version;
     return result;
   }
-  for (const CommandSpec& spec : commandSpecs()) {
-    if (first == spec.name) {
-      Parser parser{arguments, spec, {}};
-      parser.result.options.command = spec.command;
+  for (const CommandRule& rule : commandRules()) {
+    if (first == rule.name) {
+      Parser parser{arguments, rule, {}};
+      parser.result.options.command = rule.command;
       parser.run();
       return parser.result;
     }
