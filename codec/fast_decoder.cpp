@@ -105,14 +105,15 @@ BitReader startReading(const std::uint8_t* source, std::uint8_t ch, std::int32_t
 }
 
 // The start of the data (fewer than eight bytes left) and the zeros of a
-// large ch, byte by byte.
-[[gnu::noinline]] void refillSlowly(BitReader& r) {
+// large ch, byte by byte. The reader goes in and out by value, so that the
+// caller's never has its address taken and can stay in registers.
+[[gnu::noinline]] BitReader refilledSlowly(BitReader r) {
   if (r.zeroBits > 0) {
     const int add = r.zeroBits < 63 - r.count ? r.zeroBits : 63 - r.count;
     r.count += add;
     r.zeroBits -= add;
     if (r.zeroBits > 0) {
-      return;
+      return r;
     }
     r.eightByteFrom = 7;
   }
@@ -121,6 +122,7 @@ BitReader startReading(const std::uint8_t* source, std::uint8_t ch, std::int32_t
     r.count += 8;
     --r.next;
   }
+  return r;
 }
 
 // Afterwards the buffer holds at least 56 bits, or every bit the data has.
@@ -130,7 +132,7 @@ inline void refill(BitReader& r) {
     r.next -= (63 - r.count) >> 3;  // the whole bytes that fitted
     r.count |= 56;
   } else {
-    refillSlowly(r);
+    r = refilledSlowly(r);
   }
 }
 
@@ -266,6 +268,150 @@ void copyMatch(std::uint8_t* target, std::int32_t t, std::int32_t length, std::i
   }
 }
 
+// While the output has plenty of room below t, every store is a whole
+// eight-byte word, and the bytes of a word that lie below a command's output
+// are written back with their prior content, kept in `below` (the eight
+// bytes just under t), so no byte outside the command changes and no store
+// waits on a byte-sized one before it.
+constexpr std::int32_t roomyTarget = 16 + 264;  // room for any command, then a word to spare
+
+std::uint64_t highBytes(int count) {
+  return ~std::uint64_t{0} << (8 * (8 - count));  // count 1 to 8
+}
+
+// Stores the top count (1 to 7) bytes of v below end and moves `below` down
+// by count bytes, reading the prior content that comes into it.
+void storeShort(std::uint8_t* end, std::uint64_t v, int count, std::uint64_t& below) {
+  const std::uint64_t keep = highBytes(count);
+  store64(end - 8, (v & keep) | (below & ~keep));
+  below = (below << (8 * count)) | (load64(end - 16) >> (8 * (8 - count)));
+}
+
+// The data mirrored ahead of use, a window at a time, so that a refill is a
+// single load: mirrored[i] is source[low + i] with its bits mirrored.
+constexpr std::int32_t windowBytes = 1024;
+
+struct MirrorWindow {
+  std::uint8_t mirrored[windowBytes + 8];
+};
+
+// Mirrors the data bytes from index low up to and including top into the
+// window, where top - low is at most windowBytes.
+[[gnu::noinline]] void fillWindow(MirrorWindow& window, const std::uint8_t* source,
+                                  std::int32_t low, std::int32_t top) {
+  const std::int32_t count = top - low + 1;
+  std::int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    store64(window.mirrored + i, mirrorBytes(load64(source + low + i)));
+  }
+  for (; i < count; ++i) {
+    window.mirrored[i] = static_cast<std::uint8_t>(mirrorBytes(source[low + i]));
+  }
+}
+
+struct RoomyEnd {
+  DecodeFault fault;
+  BitReader reader;
+  std::int32_t t;
+};
+
+// The reader and t are taken and given back by value: their addresses are
+// never taken, so a store to the output (bytes, which may alias anything)
+// cannot force them out of registers.
+RoomyEnd decodeRoomy(BitReader r, std::uint8_t* target, std::int32_t t, std::int32_t size) {
+  std::uint64_t below = load64(target + t - 8);
+  MirrorWindow window;
+  std::int32_t windowLow = 0;
+  std::int32_t windowFrom = INT32_MAX;  // next from which a refill finds its bytes in the window
+  // Returns false when it had to take the bytes one by one, at the start of
+  // the data or among the zeros of a large ch.
+  auto refillFromWindow = [&]() {
+    if (r.next < windowFrom && r.zeroBits == 0 && r.next >= 7) {
+      windowLow = r.next > windowBytes ? r.next - windowBytes : 0;
+      fillWindow(window, r.source, windowLow, r.next);
+      windowFrom = windowLow + 7;
+    }
+    if (r.next >= windowFrom) {
+      r.buffer |= load64(window.mirrored + (r.next - 7 - windowLow)) >> r.count;
+      r.next -= (63 - r.count) >> 3;
+      r.count |= 56;
+      return true;
+    }
+    r = refilledSlowly(r);
+    return false;
+  };
+  refillFromWindow();
+  // The next command is decoded from `view`, the buffer before its latest
+  // load was added: it still holds the 23 bits a command needs, so decoding
+  // need not wait for that load.
+  std::uint64_t view = r.buffer;
+  while (t >= roomyTarget) {
+    const CommandShape& shape = commandShapes[view >> 61];
+    if (shape.fieldBits > r.count) {
+      return {DecodeFault::streamExhausted, r, t};
+    }
+    auto count =
+        static_cast<std::int32_t>((view >> shape.countShift) & shape.countMask) + shape.countBase;
+    const auto offset = static_cast<std::int32_t>((view >> shape.offsetShift) & shape.offsetMask);
+    r.buffer <<= shape.fieldBits;
+    r.count -= shape.fieldBits;
+    // No command stores more than 264 bytes, so the output cannot overflow.
+    if (shape.literal) {
+      while (count > 0) {
+        const int step = count < 7 ? static_cast<int>(count) : 7;
+        if (8 * step > r.count) {
+          refillFromWindow();
+        }
+        if (8 * step > r.count) {
+          const int whole = r.count / 8;
+          if (whole > 0) {
+            storeShort(target + t, r.buffer, whole, below);
+          }
+          t -= whole;
+          return {DecodeFault::streamExhausted, r, t};
+        }
+        storeShort(target + t, r.buffer, step, below);
+        r.buffer <<= 8 * step;
+        r.count -= 8 * step;
+        t -= step;
+        count -= step;
+      }
+      refillFromWindow();
+      view = r.buffer;
+      continue;
+    }
+    if (t + offset >= size) {
+      return {DecodeFault::copyOutOfRange, r, t};
+    }
+    const std::int32_t distance = offset + 1;
+    std::uint8_t* end = target + t;
+    if (distance >= 8 && count < 8) {
+      storeShort(end, load64(end + distance - 8), static_cast<int>(count), below);
+    } else if (distance >= 8) {
+      std::int32_t left = count;
+      for (; left >= 8; left -= 8) {
+        end -= 8;
+        store64(end, load64(end + distance));
+      }
+      if (left > 0) {
+        // The last word ends inside this copy's bytes, already final there.
+        end -= left;
+        store64(end, load64(end + distance));
+      }
+      below = load64(end - 8);
+    } else {
+      copyMatch(target, t, count, distance);
+      below = load64(target + t - count - 8);
+    }
+    t -= count;
+    view = r.buffer;
+    if (!refillFromWindow()) {
+      view = r.buffer;
+    }
+  }
+  return {DecodeFault::none, r, t};
+}
+
 }  // namespace
 
 DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
@@ -277,7 +423,13 @@ DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target,
   BitReader r = startReading(source, ch, dataLength);
   std::int32_t t = size;  // index of the output byte written last
   DecodeFault fault = DecodeFault::none;
-  do {
+  if (t >= roomyTarget) {
+    const RoomyEnd end = decodeRoomy(r, target, t, size);
+    fault = end.fault;
+    r = end.reader;
+    t = end.t;
+  }
+  while (fault == DecodeFault::none) {
     refill(r);
     const CommandShape& shape = commandShapes[r.buffer >> 61];
     if (shape.fieldBits > r.count) {
@@ -304,7 +456,10 @@ DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target,
       copyMatch(target, t, count, offset + 1);
       t -= count;
     }
-  } while (fault == DecodeFault::none && t > 0);
+    if (t <= 0) {
+      break;
+    }
+  }
 
   // Running out means every byte was fetched; otherwise the fetched bytes
   // follow from the bits read, which are all bits minus those still unread.

@@ -12,11 +12,12 @@
 //
 // How it goes fast: the stream is read up to 63 bits at a time from a 64-bit
 // buffer refilled eight data bytes per step, with every byte's bits mirrored
-// on the way in, so that a field is the buffer's top bits and a literal byte
-// needs no further work. Checks are made once per command (and once per seven
-// literal bytes), never per bit. The checksum is the XOR of the fetched data
-// bytes, which are always a run at the end of the data, so it is computed
-// once from the final read position.
+// on the way in (a window of data at a time), so that a field is the buffer's
+// top bits and a literal byte needs no further work. Checks are made once per
+// command (and once per seven literal bytes), never per bit. Copies that do
+// not overlap themselves move eight bytes at a time. The checksum is the XOR
+// of the fetched data bytes, which are always a run at the end of the data,
+// so it is computed once from the final read position.
 #pragma once
 
 #include <cstdint>
