@@ -1,7 +1,9 @@
 // `create`: one section per input FILE, in order, written to a temporary
 // file beside OUT and renamed to OUT only when every FILE has been encoded
 // and written. Any refusal or failure removes the temporary file, so OUT is
-// either the complete new file or exactly what it was before.
+// either the complete new file or exactly what it was before. FILEs are read
+// in order and encoded on several threads; sections are written and
+// messages given in FILE order, so the result is the same for any -T.
 #include <cerrno>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/messages.h"
+#include "pack/ordered_work.h"
+#include "pack/progress_line.h"
 
 namespace quarnel::pack {
 namespace {
@@ -52,43 +56,78 @@ std::string refusal(EncodeStatus status) {
   return "";
 }
 
+// One FILE on its way to becoming a section.
+struct CreateSlot {
+  std::size_t number = 0;  // 1-based position among the FILEs
+  const std::string* name = nullptr;
+  std::vector<std::uint8_t> bytes;
+  std::string readError;  // "" when bytes holds the whole file
+  EncodedSection section{EncodeStatus::ok, {}};
+};
+
 struct Creation {
   const PackOptions& options;
   const std::string& outName;
   FileIdentity out;  // of an OUT that already exists
   TemporaryFile temp;
+  ProgressLine progress;
+  std::uint64_t bytesDone = 0;
   bool allWell = true;
   bool writing = true;  // false after a write failure
 };
 
-void addSection(Creation& c, const std::string& name, std::size_t number) {
-  std::string error;
-  FilePtr file = openForReading(name, error);
+// Runs on the calling thread, in order: opens and reads the next FILE.
+void readSlot(const Creation& c, CreateSlot& slot) {
+  slot.readError.clear();
+  slot.section = EncodedSection{EncodeStatus::ok, {}};
+  FilePtr file = openForReading(*slot.name, slot.readError);
   if (file != nullptr && sameFile(identityOf(file.get()), c.out)) {
-    error = "is also the output file; refusing to replace an input";
+    slot.readError = "is also the output file; refusing to replace an input";
     file.reset();
   }
-  std::vector<std::uint8_t> bytes;
-  if (file == nullptr || !readInput(file.get(), bytes, error)) {
-    reportAboutFile(name, error);
+  if (file != nullptr) {
+    readInput(file.get(), slot.bytes, slot.readError);
+  }
+}
+
+// Any thread: the encoding, a pure function of the bytes.
+void encodeSlot(CreateSlot& slot) {
+  if (slot.readError.empty()) {
+    slot.section = encodeSection(slot.bytes.data(), slot.bytes.size());
+  }
+}
+
+void report(Creation& c, const std::string& name, const std::string& message) {
+  clearProgress(c.progress);
+  reportAboutFile(name, message);
+}
+
+// The calling thread, in FILE order: writes the section or says why not.
+void addSection(Creation& c, const CreateSlot& slot) {
+  const std::string& name = *slot.name;
+  if (!slot.readError.empty()) {
+    report(c, name, slot.readError);
     c.allWell = false;
     return;
   }
-  const EncodedSection section = encodeSection(bytes.data(), bytes.size());
+  c.bytesDone += slot.bytes.size();
+  const EncodedSection& section = slot.section;
   if (section.status != EncodeStatus::ok) {
-    reportAboutFile(name, refusal(section.status));
+    report(c, name, refusal(section.status));
     c.allWell = false;
     return;
   }
+  std::string error;
   if (c.writing && !writeAll(c.temp.fd, section.bytes.data(), section.bytes.size(), error)) {
-    reportAboutFile(c.outName, error);
+    report(c, c.outName, error);
     c.allWell = false;
     c.writing = false;
   }
   if (c.options.verbosity > 0) {
-    reportAboutFile(name, "section " + std::to_string(number) + ", " +
-                              plural(bytes.size(), "byte", "bytes") + " packed into " +
-                              std::to_string(section.bytes.size()));
+    report(c, name,
+           "section " + std::to_string(slot.number) + ", " +
+               plural(slot.bytes.size(), "byte", "bytes") + " packed into " +
+               std::to_string(section.bytes.size()));
   }
 }
 
@@ -105,16 +144,33 @@ int runCreate(const PackOptions& options) {
     reportAboutFile(outName, "file exists (use -f to overwrite)");
     return exitProblem;
   }
-  Creation c{options, outName, identityOfPath(outName), {}};
+  Creation c{options, outName, identityOfPath(outName), {}, {}};
   std::string error;
   if (!createTemporaryBeside(outName, c.temp, error)) {
     reportAboutFile(outName, error);
     return exitProblem;
   }
+  c.progress = startProgress(options.verbosity >= 0 && standardErrorIsTerminal());
   // Every FILE is looked at, so that one run names all the refusals.
-  for (std::size_t i = 1; i < options.operands.size(); ++i) {
-    addSection(c, options.operands[i], i);
-  }
+  const std::size_t fileCount = options.operands.size() - 1;
+  std::size_t next = 1;
+  runInOrder<CreateSlot>(
+      threadsToUse(options),
+      [&](CreateSlot& slot) {
+        if (next > fileCount) {
+          return false;
+        }
+        slot.number = next;
+        slot.name = &options.operands[next++];
+        readSlot(c, slot);
+        return true;
+      },
+      encodeSlot,
+      [&](CreateSlot& slot) {
+        addSection(c, slot);
+        updateProgress(c.progress, slot.number, fileCount, c.bytesDone);
+      });
+  clearProgress(c.progress);
   if (!c.allWell) {
     return exitProblem;
   }

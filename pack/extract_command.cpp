@@ -13,6 +13,7 @@
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/messages.h"
+#include "pack/ordered_work.h"
 #include "pack/output_names.h"
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
@@ -68,6 +69,12 @@ std::uint64_t firstMissing(const SectionList& list, std::uint64_t sectionCount) 
   return missing;
 }
 
+struct ExtractSlot {
+  SectionRecord record;
+  std::vector<std::uint8_t> output;
+  SectionVerdict verdict;
+};
+
 struct Extraction {
   const PackOptions& options;
   std::string inputName;
@@ -119,18 +126,26 @@ int runExtract(const PackOptions& options) {
   const SectionList* chosen = options.sections ? &*options.sections : nullptr;
   const std::uint64_t last = chosen ? lastSelected(*chosen) : 0;
 
+  // Reading, and the files written, go in file order; decoding runs ahead
+  // on the worker threads.
   SectionReader reader = startReading(file.get());
-  SectionRecord record;
-  std::vector<std::uint8_t> output;
   ReadStep step = ReadStep::section;
-  while ((chosen == nullptr || reader.sectionsRead < last) &&
-         (step = readNextSection(reader, record)) == ReadStep::section) {
-    if (chosen != nullptr && !selects(*chosen, record.number)) {
-      continue;
+  const auto readChosen = [&](ExtractSlot& slot) {
+    while (chosen == nullptr || reader.sectionsRead < last) {
+      step = readNextSection(reader, slot.record);
+      if (step != ReadStep::section) {
+        return false;
+      }
+      if (chosen == nullptr || selects(*chosen, slot.record.number)) {
+        return true;
+      }
     }
-    const SectionVerdict verdict = checkSection(record, output);
-    extractSection(ex, record, output, verdict);
-  }
+    return false;
+  };
+  runInOrder<ExtractSlot>(
+      threadsToUse(options), readChosen,
+      [](ExtractSlot& slot) { slot.verdict = checkSection(slot.record, slot.output); },
+      [&](ExtractSlot& slot) { extractSection(ex, slot.record, slot.output, slot.verdict); });
 
   if (step == ReadStep::failed) {
     ex.allWell = false;

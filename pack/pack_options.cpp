@@ -6,6 +6,7 @@
 #include "pack/pack_options.h"
 
 #include <array>
+#include <thread>
 
 namespace quarnel::pack {
 namespace {
@@ -18,6 +19,7 @@ enum class Option : std::uint8_t {
   sections,
   keepBroken,
   json,
+  threads,
   help,
   version
 };
@@ -29,7 +31,7 @@ struct OptionRule {
   bool takesValue;
 };
 
-constexpr std::array<OptionRule, 9> optionRules = {{
+constexpr std::array<OptionRule, 10> optionRules = {{
     {Option::force, 'f', "force", false},
     {Option::verbose, 'v', "verbose", false},
     {Option::quiet, 'q', "quiet", false},
@@ -37,6 +39,7 @@ constexpr std::array<OptionRule, 9> optionRules = {{
     {Option::sections, 's', "sections", true},
     {Option::keepBroken, '\0', "keep-broken", false},
     {Option::json, '\0', "json", false},
+    {Option::threads, 'T', "threads", true},
     {Option::help, 'h', "help", false},
     {Option::version, 'V', "version", false},
 }};
@@ -54,19 +57,29 @@ const std::vector<CommandRule>& commandRules() {
   static const std::vector<CommandRule> rules = {
       {Command::create,
        "create",
-       {Option::force, Option::verbose, Option::quiet},
+       {Option::force, Option::verbose, Option::quiet, Option::threads},
        2,
        0,
        "an output file and at least one input FILE"},
       {Command::extract,
        "extract",
        {Option::force, Option::keepBroken, Option::directory, Option::sections, Option::verbose,
-        Option::quiet},
+        Option::quiet, Option::threads},
        1,
        1,
        "exactly one input file"},
-      {Command::list, "list", {Option::verbose, Option::json}, 1, 0, "at least one input file"},
-      {Command::test, "test", {Option::verbose, Option::quiet}, 1, 0, "at least one input file"},
+      {Command::list,
+       "list",
+       {Option::verbose, Option::json, Option::threads},
+       1,
+       0,
+       "at least one input file"},
+      {Command::test,
+       "test",
+       {Option::verbose, Option::quiet, Option::threads},
+       1,
+       0,
+       "at least one input file"},
   };
   return rules;
 }
@@ -89,6 +102,22 @@ const OptionRule* findLong(const std::string& name) {
   return nullptr;
 }
 
+// A thread count: decimal digits only, at least 1; anything past
+// maxThreads counts as maxThreads. 0 when the text is not such a number.
+unsigned parseThreadCount(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  unsigned value = 0;
+  for (const char digit : text) {
+    value = value * 10 + static_cast<unsigned>(digit - '0');
+    if (value > maxThreads) {
+      return maxThreads;
+    }
+  }
+  return value;
+}
+
 std::string displayName(const OptionRule& rule) {
   if (rule.shortName != '\0') {
     return std::string("-") + rule.shortName;
@@ -101,6 +130,7 @@ struct Parser {
   const CommandRule& command;
   OptionsParse result;
   bool seenDirectory = false;
+  bool seenThreads = false;
   bool stop = false;  // help or version asked for, or an error found
 
   void fail(const std::string& message) {
@@ -147,6 +177,17 @@ struct Parser {
         }
         seenDirectory = true;
         o.directory = value;
+        break;
+      case Option::threads:
+        if (seenThreads) {
+          fail("option -T given twice");
+          return;
+        }
+        seenThreads = true;
+        o.threads = parseThreadCount(value);
+        if (o.threads == 0) {
+          fail("invalid thread count '" + value + "': expected a whole number from 1");
+        }
         break;
       case Option::sections: {
         if (o.sections) {
@@ -244,6 +285,14 @@ struct Parser {
 };
 
 }  // namespace
+
+unsigned threadsToUse(const PackOptions& options) {
+  unsigned threads = options.threads;
+  if (threads == 0) {
+    threads = std::thread::hardware_concurrency();  // 0 when it cannot tell
+  }
+  return threads == 0 ? 1 : threads > maxThreads ? maxThreads : threads;
+}
 
 OptionsParse parseArguments(const std::vector<std::string>& arguments) {
   OptionsParse result;

@@ -23,6 +23,7 @@ struct PackOptions {
   int verbosity = 0;  // each -v adds one, each -q takes one away
   std::string directory = ".";
   std::optional<SectionList> sections;
+  unsigned threads = 0;               // -T: worker threads, 0 for one per core
   std::vector<std::string> operands;  // file names, in order
 };
 
@@ -33,5 +34,12 @@ struct OptionsParse {
 
 // arguments excludes the program name.
 OptionsParse parseArguments(const std::vector<std::string>& arguments);
+
+// More threads than this gain nothing on one forward read of a file; a
+// larger -T is quietly lowered to it.
+inline constexpr unsigned maxThreads = 64;
+
+// The threads a command works with: -T, or one per core, at most maxThreads.
+unsigned threadsToUse(const PackOptions& options);
 
 }  // namespace quarnel::pack

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "codec/fast_decoder.h"
 #include "pack/messages.h"
 
 namespace quarnel::pack {
@@ -15,8 +16,8 @@ SectionVerdict checkSection(const SectionRecord& record, std::vector<std::uint8_
   SectionVerdict verdict;
   if (size != 0 && length != 0) {
     const DecodeResult result =
-        decodeSectionChecked(record.data.data(), output.data(), record.header.ch,
-                             static_cast<std::int32_t>(length), static_cast<std::int32_t>(size));
+        decodeSectionFast(record.data.data(), output.data(), record.header.ch,
+                          static_cast<std::int32_t>(length), static_cast<std::int32_t>(size));
     verdict.decoded = true;
     verdict.computedChecksum = static_cast<std::uint8_t>(result.checksum & 0xFFu);
     verdict.fault = result.fault;

@@ -2,7 +2,7 @@
 // computed checksum, the decoder's fault and the stream bytes left unread.
 // checkSection is a pure function of the record (it only fills the output
 // buffer it is given), so sections can be checked in any order or in
-// parallel. It is the one place where pack decodes.
+// parallel. It is the one place where pack decodes, with the fast decoder.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,8 @@ struct SectionVerdict {
   std::int32_t unreadBytes = 0;
 };
 
-// Decodes the record as the examiner does, into output (resized to the
+// Decodes the record as the examiner does (the fast decoder gives the
+// reference decoder's results exactly), into output (resized to the
 // section's decompressedSize; bytes the decoding never reached are 0).
 // Precedence when several things are wrong: truncated, empty, damaged,
 // checksum mismatch.

@@ -1,38 +1,50 @@
 // `test`: decodes every section of each file. Silent when all is sound;
 // otherwise one line per problem on standard error. With -v, one summary
 // line per file; with -q, no lines about the data, only the exit status
-// (files that cannot be read are still named).
+// (files that cannot be read are still named). Sections are decoded on
+// several threads and reported in file order.
 #include <vector>
 
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/messages.h"
+#include "pack/ordered_work.h"
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
 
 namespace quarnel::pack {
 namespace {
 
+struct TestSlot {
+  SectionRecord record;
+  std::vector<std::uint8_t> output;
+  SectionVerdict verdict;
+};
+
 // Tests one open file; returns the number of problems found in its data.
-std::uint64_t testSections(const std::string& name, std::FILE* file, int verbosity) {
+std::uint64_t testSections(const std::string& name, std::FILE* file, const PackOptions& options) {
+  const int verbosity = options.verbosity;
   const bool sayProblems = verbosity >= 0;
   std::uint64_t problems = 0;
   std::uint64_t bytes = 0;
   SectionReader reader = startReading(file);
-  SectionRecord record;
-  std::vector<std::uint8_t> output;
   ReadStep step = ReadStep::section;
-  while ((step = readNextSection(reader, record)) == ReadStep::section) {
-    const SectionVerdict verdict = checkSection(record, output);
-    bytes += decompressedSize(record.header);
-    if (verdict.status != SectionStatus::ok) {
-      ++problems;
-      if (sayProblems) {
-        reportAboutFile(name, "section " + std::to_string(record.number) + ": " +
-                                  describeProblem(record, verdict));
-      }
-    }
-  }
+  runInOrder<TestSlot>(
+      threadsToUse(options),
+      [&](TestSlot& slot) {
+        return (step = readNextSection(reader, slot.record)) == ReadStep::section;
+      },
+      [](TestSlot& slot) { slot.verdict = checkSection(slot.record, slot.output); },
+      [&](TestSlot& slot) {
+        bytes += decompressedSize(slot.record.header);
+        if (slot.verdict.status != SectionStatus::ok) {
+          ++problems;
+          if (sayProblems) {
+            reportAboutFile(name, "section " + std::to_string(slot.record.number) + ": " +
+                                      describeProblem(slot.record, slot.verdict));
+          }
+        }
+      });
   if (step == ReadStep::failed) {
     ++problems;
     reportAboutFile(name, systemError(reader.error));
@@ -67,7 +79,7 @@ int runTest(const PackOptions& options) {
       allSound = false;
       continue;
     }
-    if (testSections(name, file.get(), options.verbosity) != 0) {
+    if (testSections(name, file.get(), options) != 0) {
       allSound = false;
     }
   }

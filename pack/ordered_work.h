@@ -1,0 +1,117 @@
+// Work on a stream of items with several threads while everything the user
+// sees stays in the stream's order. The calling thread fills items one at a
+// time (reading the input strictly forward), worker threads run the pure
+// per-item work, and the calling thread consumes the finished items strictly
+// in the order they were filled. So output, messages and files written are
+// the same for any thread count; only the time differs.
+//
+// Memory is bounded: items live in a fixed ring of slots (slotsPerThread per
+// worker), reused round and round; filling waits while every slot is taken.
+// Nothing grows with the length of the stream.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace quarnel::pack {
+
+inline constexpr std::size_t slotsPerThread = 2;
+
+// fill(Slot&) -> bool: puts the next item into the slot, on the calling
+//   thread; false when there are no more (the slot is then left unused).
+// work(Slot&): the item's work; runs on any thread, touching only its slot.
+// consume(Slot&): on the calling thread, in fill order.
+// With threads <= 1 everything runs on the calling thread, one item at a time.
+template <typename Slot, typename Fill, typename Work, typename Consume>
+void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
+  if (threads <= 1) {
+    Slot slot;
+    while (fill(slot)) {
+      work(slot);
+      consume(slot);
+    }
+    return;
+  }
+
+  const std::size_t ringSize = slotsPerThread * threads;
+  std::vector<Slot> slots(ringSize);
+  std::vector<unsigned char> done(ringSize, 0);  // guarded by lock
+  std::mutex lock;
+  std::condition_variable workAdded;  // a slot was filled, or the stream ended
+  std::condition_variable workDone;   // a slot's work finished
+  std::size_t filled = 0;             // slots [consumed, filled) are in use
+  std::size_t claimed = 0;            // slots [consumed, claimed) have been taken up
+  bool ended = false;
+
+  const auto workLoop = [&] {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      workAdded.wait(guard, [&] { return claimed < filled || ended; });
+      if (claimed == filled) {
+        return;
+      }
+      const std::size_t index = claimed++ % ringSize;
+      guard.unlock();
+      work(slots[index]);
+      guard.lock();
+      done[index] = 1;
+      workDone.notify_all();
+    }
+  };
+
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i) {
+    try {
+      workers.emplace_back(workLoop);
+    } catch (const std::system_error&) {
+      break;  // the system gave fewer threads than asked; go on with those
+    }
+  }
+
+  std::size_t consumed = 0;
+  bool moreToFill = true;
+  for (;;) {
+    // Only this thread moves filled and consumed, so reading them unlocked is safe.
+    while (moreToFill && filled - consumed < ringSize) {
+      Slot& slot = slots[filled % ringSize];
+      moreToFill = fill(slot);
+      if (!moreToFill) {
+        break;
+      }
+      if (workers.empty()) {
+        work(slot);
+        done[filled % ringSize] = 1;
+      }
+      const std::lock_guard<std::mutex> guard(lock);
+      ++filled;
+      workAdded.notify_one();
+    }
+    if (consumed == filled) {
+      break;
+    }
+    const std::size_t index = consumed % ringSize;
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      workDone.wait(guard, [&] { return done[index] != 0; });
+      done[index] = 0;
+    }
+    consume(slots[index]);
+    ++consumed;
+  }
+
+  {
+    const std::lock_guard<std::mutex> guard(lock);
+    ended = true;
+  }
+  workAdded.notify_all();
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+}
+
+}  // namespace quarnel::pack
