@@ -1,0 +1,377 @@
+// The fast decoder against the bit-at-a-time reference: crafted streams for
+// every command kind, every kind of damage at several positions, the edges
+// of ch, of both buffers and of the sizes, then a seeded random sweep. Both
+// decoders get their own exact-size heap buffers with the same prior content,
+// and must agree on every output byte, the checksum, the fault and the
+// unread bytes.
+#include "codec/fast_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/section_decoder.h"
+#include "tests/support/bit_stream.h"
+#include "tests/support/hex.h"
+
+namespace quarnel {
+namespace {
+
+using test::BitStream;
+using test::fromHex;
+using Bytes = std::vector<std::uint8_t>;
+using Decoder = DecodeResult (*)(const std::uint8_t*, std::uint8_t*, std::uint8_t, std::int32_t,
+                                 std::int32_t);
+
+struct Decoding {
+  Bytes output;
+  DecodeResult result;
+};
+
+Decoding runDecoder(Decoder decoder, const Bytes& data, int ch, int size, std::uint8_t prior) {
+  auto source = std::make_unique<std::uint8_t[]>(data.size());
+  std::copy(data.begin(), data.end(), source.get());
+  const auto length = static_cast<std::size_t>(size);
+  auto target = std::make_unique<std::uint8_t[]>(length);
+  std::fill(target.get(), target.get() + length, prior);
+  const DecodeResult result = decoder(source.get(), target.get(), static_cast<std::uint8_t>(ch),
+                                      static_cast<std::int32_t>(data.size()), size);
+  return {Bytes(target.get(), target.get() + length), result};
+}
+
+// Runs both decoders and reports every difference; returns the reference's
+// run so that a case can also check that it is the case it claims to be.
+Decoding expectSameResults(const Bytes& data, int ch, int size) {
+  Decoding reference;
+  // Two prior contents, so that bytes a damaged stream leaves alone show.
+  for (const std::uint8_t prior : {std::uint8_t{0x00}, std::uint8_t{0xA5}}) {
+    reference = runDecoder(decodeSectionChecked, data, ch, size, prior);
+    const Decoding fast = runDecoder(decodeSectionFast, data, ch, size, prior);
+    EXPECT_EQ(fast.result.checksum, reference.result.checksum) << "prior " << int{prior};
+    EXPECT_EQ(fast.result.fault, reference.result.fault) << "prior " << int{prior};
+    EXPECT_EQ(fast.result.unreadBytes, reference.result.unreadBytes) << "prior " << int{prior};
+    if (fast.output != reference.output) {
+      const auto at =
+          std::mismatch(fast.output.begin(), fast.output.end(), reference.output.begin());
+      ADD_FAILURE() << "outputs differ first at index " << (at.first - fast.output.begin())
+                    << " (prior " << int{prior} << ")";
+    }
+  }
+  return reference;
+}
+
+Bytes pseudoRandomBytes(std::size_t n, std::mt19937::result_type seed) {
+  std::mt19937 random(seed);
+  Bytes bytes(n);
+  for (auto& b : bytes)
+    b = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+// A stream of size output bytes that uses every command kind, overlapping
+// copies of every short period, and long runs and copies, so that most of it
+// takes the fast decoder's word-wide path.
+BitStream mixedStream(int size) {
+  BitStream s;
+  int written = 0;
+  std::mt19937 random(7);
+  int step = 0;
+  while (written < size) {
+    const int left = size - written;
+    const int choice = step++ % 9;
+    if (written < 16 || choice == 0 || left < 2) {
+      const int n = std::min(left, written < 16 ? 16 : 1 + static_cast<int>(random() % 264));
+      const Bytes run = pseudoRandomBytes(static_cast<std::size_t>(n), random());
+      for (std::size_t i = 0; i < run.size(); i += 264) {
+        const auto end = std::min(run.size(), i + 264);
+        s.literals(Bytes(run.begin() + static_cast<std::ptrdiff_t>(i),
+                         run.begin() + static_cast<std::ptrdiff_t>(end)));
+      }
+      written += n;
+      continue;
+    }
+    const int maxDistance = std::min(written, 4096);
+    int length = 2 + static_cast<int>(random() % 255);
+    int distance = 1 + static_cast<int>(random() % static_cast<unsigned>(maxDistance));
+    if (choice <= 3) {
+      length = 1 + choice;  // the fixed lengths 2, 3 and 4, at short offsets
+      distance = 1 + static_cast<int>(random() % static_cast<unsigned>(std::min(written, 256)));
+    } else if (choice == 4) {
+      distance = 1 + step % 7;  // an overlapping copy of period 1 to 7
+    }
+    length = std::min(length, left);
+    s.copy(length, distance);
+    written += length;
+  }
+  return s;
+}
+
+struct CrossCase {
+  std::string name;
+  Bytes data;
+  int ch;
+  int size;
+  DecodeFault fault;  // what the reference reports, so the case is what it claims
+};
+
+void PrintTo(const CrossCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+CrossCase wellFormed(std::string name, const BitStream& s, int size, int spare = 0) {
+  return {std::move(name), s.bytes(s.naturalCh(), spare), s.naturalCh(), size, DecodeFault::none};
+}
+
+// The stream cut short: its first `cut` bytes are gone.
+CrossCase cutShort(std::string name, const BitStream& s, int size, std::size_t cut) {
+  Bytes data = s.bytes(s.naturalCh());
+  data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(cut));
+  return {std::move(name), data, s.naturalCh(), size, DecodeFault::streamExhausted};
+}
+
+std::vector<CrossCase> crossCases() {
+  std::vector<CrossCase> cases;
+  const Bytes abcd = test::fromText("abcd");
+  // Worked sections of the format.
+  cases.push_back({"AlignedLiteralRun", fromHex("82 42 C2 22 18"), 5, 4, DecodeFault::none});
+  cases.push_back({"LiteralsThenShortCopy", fromHex("00 A0 90 50"), 7, 4, DecodeFault::none});
+  cases.push_back(
+      {"OverlappingLongCopy", fromHex("40 01 07 0C 8D 8C 08"), 4, 12, DecodeFault::none});
+  cases.push_back({"RepeatedText", fromHex("D8 0E C6 80 05 0E 19 1B 1A D0 7A 79 79 04"), 3, 84,
+                   DecodeFault::none});
+
+  // Every command kind at its extremes.
+  cases.push_back(wellFormed("OneByteOutput", BitStream().literals({0x5A}), 1));
+  cases.push_back(wellFormed("EightLiterals", BitStream().literals(pseudoRandomBytes(8, 1)), 8));
+  cases.push_back(wellFormed("NineLiterals", BitStream().literals(pseudoRandomBytes(9, 2)), 9));
+  cases.push_back(
+      wellFormed("LongestLiteralRun", BitStream().literals(pseudoRandomBytes(264, 3)), 264));
+  const Bytes wide = pseudoRandomBytes(264, 4);
+  cases.push_back(wellFormed("CopyTwoFromFarthest", BitStream().literals(wide).copy(2, 256), 266));
+  cases.push_back(wellFormed("CopyThreeFromFarthest",
+                             BitStream().literals(wide).literals(wide).copy(3, 512), 531));
+  cases.push_back(wellFormed(
+      "CopyFourFromFarthest",
+      BitStream().literals(wide).literals(wide).literals(wide).literals(wide).copy(4, 1024), 1060));
+  cases.push_back(
+      wellFormed("CopyOneByte", BitStream().literals(abcd).put(0b110, 3).put(0, 8).put(2, 12), 5));
+  {
+    BitStream far;
+    for (int i = 0; i < 16; ++i)
+      far.literals(pseudoRandomBytes(256, 10 + static_cast<std::uint32_t>(i)));
+    cases.push_back(wellFormed("LongestCopyFromFarthest", far.copy(256, 4096), 4352));
+  }
+  for (int period = 1; period <= 9; ++period) {
+    cases.push_back(wellFormed("OverlappingCopyPeriod" + std::to_string(period),
+                               BitStream()
+                                   .literals(pseudoRandomBytes(9, 20))
+                                   .copy(256, period)
+                                   .copy(5, period)
+                                   .copy(9, period),
+                               279));
+  }
+  cases.push_back(wellFormed("ShortApartCopies",
+                             BitStream().literals(abcd).copy(2, 3).copy(3, 5).copy(4, 6).copy(7, 7),
+                             20));
+
+  // Sizes and the edges of both buffers.
+  cases.push_back(wellFormed("LargestOutput", mixedStream(65535), 65535));
+  cases.push_back(wellFormed("MixedJustUnderRoomy", mixedStream(279), 279));
+  cases.push_back(wellFormed("MixedJustRoomy", mixedStream(280), 280));
+  cases.push_back(wellFormed("MixedLong", mixedStream(9000), 9000));
+  cases.push_back(wellFormed("SpareLeadingBytes", mixedStream(3000), 3000, 11));
+  cases.push_back(wellFormed("SpareLeadingBytesSmall", BitStream().literals(abcd), 4, 3));
+  for (int n = 5; n <= 10; ++n) {
+    // Streams of 6 to 12 bytes cross the point where whole words give out.
+    BitStream s = BitStream().literals(pseudoRandomBytes(static_cast<std::size_t>(n), 30));
+    cases.push_back(wellFormed("ShortStreamRunOf" + std::to_string(n), s, n));
+  }
+
+  // ch at its edges. With ch 0 the last byte counts only in the checksum.
+  {
+    const BitStream s = BitStream().literals(abcd).copy(4, 4);
+    Bytes data = s.bytes(0);
+    data.back() = 0xC3;
+    cases.push_back({"ChZero", data, 0, 8, DecodeFault::none});
+    cases.push_back({"ChEight", s.bytes(8), 8, 8, DecodeFault::none});
+  }
+  {
+    // Zero literals read from zeros: the bits past the last byte's eighth.
+    BitStream zeros;
+    for (int i = 0; i < 16; ++i)
+      zeros.literals({0});
+    zeros.literals(abcd).copy(256, 3).copy(100, 7);
+    cases.push_back({"ChTwoHundredRoomy", zeros.bytes(200), 200, 376, DecodeFault::none});
+    // The literal's fourth bit is the ninth of the stream, so it must be 0.
+    cases.push_back({"ChNine", BitStream().literals({0x0F}).bytes(9), 9, 1, DecodeFault::none});
+  }
+  // ch 255 and one data byte: 255 bits, 19 literal zeros of 13 bits, 8 over.
+  cases.push_back({"ChMaxUsedUp", {0x00}, 255, 19, DecodeFault::none});
+  cases.push_back({"ChMaxRunsOut", {0x00}, 255, 20, DecodeFault::streamExhausted});
+  cases.push_back({"ChMaxRoomyRunsOut", {0x00}, 255, 300, DecodeFault::streamExhausted});
+  cases.push_back({"ChZeroOneByte", {0xAB}, 0, 1, DecodeFault::streamExhausted});
+
+  // The stream runs out at several points.
+  const BitStream longRun = BitStream().literals(pseudoRandomBytes(264, 40));
+  cases.push_back(cutShort("RunsOutInLongRun", longRun, 264, 100));
+  cases.push_back(cutShort("RunsOutAtLongRunEnd", longRun, 264, 1));
+  cases.push_back(
+      cutShort("RunsOutInShortRun", BitStream().literals(pseudoRandomBytes(8, 41)), 8, 3));
+  const BitStream mixed = mixedStream(5000);
+  const std::size_t mixedBytes = mixed.bytes(mixed.naturalCh()).size();
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{9}, mixedBytes / 2, mixedBytes - 20}) {
+    cases.push_back(cutShort("RunsOutInMixedCut" + std::to_string(cut), mixed, 5000, cut));
+  }
+  // In the fields of a copy: the length, then the offset.
+  {
+    // With the natural ch the stream ends exactly where its bits end.
+    const BitStream inLength = BitStream().literals(abcd).put(0b110, 3).put(1, 3);
+    cases.push_back({"RunsOutInCopyLength", inLength.bytes(inLength.naturalCh()),
+                     inLength.naturalCh(), 40, DecodeFault::streamExhausted});
+    const BitStream inOffset = BitStream().literals(abcd).put(0b110, 3).put(9, 8).put(1, 4);
+    cases.push_back({"RunsOutInCopyOffset", inOffset.bytes(inOffset.naturalCh()),
+                     inOffset.naturalCh(), 40, DecodeFault::streamExhausted});
+  }
+  cases.push_back({"RunsOutInFirstBits", BitStream().put(0b1, 1).bytes(1), 1, 300,
+                   DecodeFault::streamExhausted});
+
+  // A command that would store more than the output has left.
+  cases.push_back({"LiteralRunPastStart", BitStream().literals(abcd).bytes(8), 8, 3,
+                   DecodeFault::outputOverflow});
+  cases.push_back({"LongRunPastStart", longRun.bytes(8), 8, 263, DecodeFault::outputOverflow});
+  cases.push_back({"CopyPastStart", BitStream().literals(abcd).copy(4, 4).bytes(8), 8, 7,
+                   DecodeFault::outputOverflow});
+  {
+    const BitStream s = mixedStream(5000);
+    cases.push_back({"MixedPastStart", s.bytes(s.naturalCh()), s.naturalCh(), 4990,
+                     DecodeFault::outputOverflow});
+  }
+
+  // A copy whose source lies at or beyond the output's end.
+  cases.push_back({"CopyBeforeAnyOutput", BitStream().copy(2, 1).put(0, 6).bytes(8), 8, 4,
+                   DecodeFault::copyOutOfRange});
+  cases.push_back({"CopyBeforeAnyOutputRoomy", BitStream().copy(2, 1).put(0, 6).bytes(8), 8, 400,
+                   DecodeFault::copyOutOfRange});
+  cases.push_back({"CopyJustBeyondEnd", BitStream().literals(abcd).copy(3, 5).bytes(8), 8, 400,
+                   DecodeFault::copyOutOfRange});
+  {
+    // Deep inside a long section, after many good commands.
+    BitStream s = mixedStream(3000);
+    s.copy(8, 4000);
+    cases.push_back({"CopyBeyondEndDeep", s.bytes(s.naturalCh()), s.naturalCh(), 5000,
+                     DecodeFault::copyOutOfRange});
+  }
+  return cases;
+}
+
+class FastMatchesReference : public testing::TestWithParam<CrossCase> {};
+
+TEST_P(FastMatchesReference, OnOutputChecksumFaultAndUnreadBytes) {
+  const CrossCase& c = GetParam();
+  const Decoding reference = expectSameResults(c.data, c.ch, c.size);
+  EXPECT_EQ(reference.result.fault, c.fault) << "the case is not what its name says";
+}
+
+std::string caseName(const testing::TestParamInfo<CrossCase>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CraftedStreams, FastMatchesReference, testing::ValuesIn(crossCases()),
+                         caseName);
+
+TEST(FastMatchesReference, ZeroSizesStayInsideTheBuffers) {
+  std::uint8_t byte = 0x00;
+  const DecodeResult noData = decodeSectionFast(&byte, &byte, 8, 0, 1);
+  EXPECT_EQ(noData.fault, DecodeFault::streamExhausted);
+  EXPECT_EQ(byte, 0x00);
+  const DecodeResult noOutput = decodeSectionFast(&byte, nullptr, 8, 1, 0);
+  const DecodeResult reference = decodeSectionChecked(&byte, nullptr, 8, 1, 0);
+  EXPECT_EQ(noOutput.fault, reference.fault);
+  EXPECT_EQ(noOutput.checksum, reference.checksum);
+  EXPECT_EQ(noOutput.unreadBytes, reference.unreadBytes);
+}
+
+// Random bytes: nearly all damaged, stopping in every way at every point.
+TEST(FastMatchesReferenceSweep, RandomBytesChAndSizes) {
+  std::mt19937 random(20261222);
+  for (int i = 0; i < 3000; ++i) {
+    const int length = 1 + static_cast<int>(random() % (i % 10 == 0 ? 3000 : 40));
+    const int size = 1 + static_cast<int>(random() % (i % 7 == 0 ? 5000 : 400));
+    const int ch = static_cast<int>(random() % 256);
+    Bytes data = pseudoRandomBytes(static_cast<std::size_t>(length), random());
+    if (i % 3 == 0) {
+      for (auto& b : data)
+        b = static_cast<std::uint8_t>(b & random() & random());  // mostly zero bits
+    }
+    SCOPED_TRACE("iteration " + std::to_string(i));
+    expectSameResults(data, ch, size);
+    if (HasFailure())
+      return;
+  }
+}
+
+// Random well-formed streams, then the same with a size, ch, cut or flipped
+// bits that damage them.
+TEST(FastMatchesReferenceSweep, RandomStreamsWholeAndDamaged) {
+  std::mt19937 random(65535);
+  for (int i = 0; i < 1500; ++i) {
+    const int size = 1 + static_cast<int>(random() % (i % 5 == 0 ? 20000 : 600));
+    BitStream s;
+    int written = 0;
+    while (written < size) {
+      const int left = size - written;
+      if (written == 0 || random() % 3 == 0) {
+        const int n = std::min(left, 1 + static_cast<int>(random() % (random() % 2 ? 8 : 264)));
+        s.literals(pseudoRandomBytes(static_cast<std::size_t>(n), random()));
+        written += n;
+        continue;
+      }
+      const int length = std::min(left, 2 + static_cast<int>(random() % (random() % 2 ? 3 : 255)));
+      if (length < 2) {
+        s.literals({static_cast<std::uint8_t>(random())});
+        ++written;
+        continue;
+      }
+      const int reach = std::min(written, 4096);
+      const int near = std::min(reach, 9);
+      const int distance =
+          1 + static_cast<int>(random() % static_cast<unsigned>(random() % 2 ? near : reach));
+      s.copy(length, distance);
+      written += length;
+    }
+    int ch = random() % 2 ? s.naturalCh() : static_cast<int>(random() % 9);
+    const int spare = random() % 4 == 0 ? static_cast<int>(random() % 20) : 0;
+    Bytes data = s.bytes(ch, spare);
+    int outputSize = size;
+    switch (random() % 6) {
+      case 1:
+        if (data.size() > 1)
+          data.erase(data.begin(),
+                     data.begin() + 1 + static_cast<std::ptrdiff_t>(random() % (data.size() - 1)));
+        break;
+      case 2:
+        for (int flips = 1 + static_cast<int>(random() % 3); flips > 0; --flips)
+          data[random() % data.size()] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+        break;
+      case 3:
+        outputSize = 1 + static_cast<int>(random() % static_cast<unsigned>(size + 300));
+        break;
+      case 4:
+        ch = static_cast<int>(random() % 256);
+        break;
+      default:
+        break;
+    }
+    SCOPED_TRACE("iteration " + std::to_string(i));
+    expectSameResults(data, ch, outputSize);
+    if (HasFailure())
+      return;
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
