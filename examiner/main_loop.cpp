@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "codec/section_decoder.h"
+#include "codec/fast_decoder.h"
 #include "codec/section_header.h"
 #include "examiner/console.h"
 #include "examiner/save_dialogue.h"
@@ -111,8 +111,8 @@ void examineSectionData(Examination& exam, const SectionHeader& header) {
   exam.remainingBytes -= length;
 
   const DecodeResult result =
-      decodeSectionChecked(data.get(), output.get(), header.ch, static_cast<std::int32_t>(length),
-                           static_cast<std::int32_t>(size));
+      decodeSectionFast(data.get(), output.get(), header.ch, static_cast<std::int32_t>(length),
+                        static_cast<std::int32_t>(size));
   if (result.fault != DecodeFault::none) {
     std::fputs("warning: compressed data is damaged, decoding stopped early\n", out);
   }
