@@ -15,6 +15,7 @@
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
 #include "pack/output_names.h"
+#include "pack/section_batch.h"
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
 
@@ -68,12 +69,6 @@ std::uint64_t firstMissing(const SectionList& list, std::uint64_t sectionCount) 
   }
   return missing;
 }
-
-struct ExtractSlot {
-  SectionRecord record;
-  std::vector<std::uint8_t> output;
-  SectionVerdict verdict;
-};
 
 struct Extraction {
   const PackOptions& options;
@@ -130,22 +125,27 @@ int runExtract(const PackOptions& options) {
   // on the worker threads.
   SectionReader reader = startReading(file.get());
   ReadStep step = ReadStep::section;
-  const auto readChosen = [&](ExtractSlot& slot) {
+  const auto readChosen = [&](SectionRecord& record) {
     while (chosen == nullptr || reader.sectionsRead < last) {
-      step = readNextSection(reader, slot.record);
+      step = readNextSection(reader, record);
       if (step != ReadStep::section) {
         return false;
       }
-      if (chosen == nullptr || selects(*chosen, slot.record.number)) {
+      if (chosen == nullptr || selects(*chosen, record.number)) {
         return true;
       }
     }
     return false;
   };
-  runInOrder<ExtractSlot>(
-      threadsToUse(options), readChosen,
-      [](ExtractSlot& slot) { slot.verdict = checkSection(slot.record, slot.output); },
-      [&](ExtractSlot& slot) { extractSection(ex, slot.record, slot.output, slot.verdict); });
+  runInOrder<SectionBatch>(
+      threadsToUse(options), [&](SectionBatch& batch) { return fillBatch(batch, readChosen); },
+      checkBatch,
+      [&](const SectionBatch& batch) {
+        for (std::size_t i = 0; i < batch.count; ++i) {
+          const CheckedSection& s = batch.sections[i];
+          extractSection(ex, s.record, s.output, s.verdict);
+        }
+      });
 
   if (step == ReadStep::failed) {
     ex.allWell = false;

@@ -3,12 +3,13 @@
 // standard error gets only files that cannot be read. The exit status is 1
 // when any file cannot be read or holds anything but sound sections.
 #include <cstdio>
-#include <vector>
 
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/listing_format.h"
 #include "pack/messages.h"
+#include "pack/ordered_work.h"
+#include "pack/section_batch.h"
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
 
@@ -21,23 +22,38 @@ struct FileListing {
   std::string error;  // "" when the whole file was read
 };
 
-// Walks one open file, printing a row (or JSON object) per section.
-FileListing listSections(std::FILE* file, bool json, bool verbose) {
+// Walks one open file, printing a row (or JSON object) per section. Rows
+// are formatted on the worker threads with the decoding, a batch at a time,
+// and printed in file order.
+FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned threads) {
   FileListing listing;
   SectionReader reader = startReading(file);
-  SectionRecord record;
-  std::vector<std::uint8_t> output;
   ReadStep step = ReadStep::section;
-  while ((step = readNextSection(reader, record)) == ReadStep::section) {
-    const SectionVerdict verdict = checkSection(record, output);
-    addToTotals(listing.totals, record, verdict);
-    if (json) {
-      std::fputs(listing.totals.sections > 1 ? ",\n" : "", stdout);
-      std::fputs(jsonSection(record, verdict).c_str(), stdout);
-    } else {
-      std::fputs(tableRow(record, verdict, verbose).c_str(), stdout);
-    }
-  }
+  runInOrder<SectionBatch>(
+      threads,
+      [&](SectionBatch& batch) {
+        return fillBatch(batch, [&](SectionRecord& record) {
+          return (step = readNextSection(reader, record)) == ReadStep::section;
+        });
+      },
+      [json, verbose](SectionBatch& batch) {
+        checkBatch(batch);
+        batch.text.clear();
+        for (std::size_t i = 0; i < batch.count; ++i) {
+          const CheckedSection& s = batch.sections[i];
+          if (json) {
+            appendJsonSection(batch.text, s.record, s.verdict);
+          } else {
+            appendTableRow(batch.text, s.record, s.verdict, verbose);
+          }
+        }
+      },
+      [&](const SectionBatch& batch) {
+        for (std::size_t i = 0; i < batch.count; ++i) {
+          addToTotals(listing.totals, batch.sections[i].record, batch.sections[i].verdict);
+        }
+        std::fwrite(batch.text.data(), 1, batch.text.size(), stdout);
+      });
   if (step == ReadStep::failed) {
     listing.error = systemError(reader.error);
   }
@@ -74,7 +90,7 @@ int runList(const PackOptions& options) {
       std::fprintf(stdout, "%s%s:\n%s", shown++ > 0 ? "\n" : "", name.c_str(),
                    tableHeader(verbose).c_str());
     }
-    const FileListing listing = listSections(file.get(), json, verbose);
+    const FileListing listing = listSections(file.get(), json, verbose, threadsToUse(options));
     if (!listing.error.empty()) {
       reportAboutFile(name, listing.error);
     }

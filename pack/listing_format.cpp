@@ -8,12 +8,6 @@
 namespace quarnel::pack {
 namespace {
 
-std::string hexByte(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", value);
-  return text;
-}
-
 // The columns shared by the header, section and totals rows.
 std::string row(const std::string& number, const std::string& offset, const std::string& ch,
                 const std::string& stored, const std::string& computed, const std::string& packed,
@@ -30,10 +24,6 @@ std::string row(const std::string& number, const std::string& offset, const std:
                   ratio.c_str(), status.c_str());
   }
   return text;
-}
-
-std::string jsonNumberOrNull(bool present, long long value) {
-  return present ? std::to_string(value) : "null";
 }
 
 std::string jsonRatio(std::uint64_t packed, std::uint64_t unpacked) {
@@ -67,15 +57,36 @@ std::string tableHeader(bool verbose) {
              "unread", "status", verbose);
 }
 
-std::string tableRow(const SectionRecord& record, const SectionVerdict& verdict, bool verbose) {
+void appendTableRow(std::string& out, const SectionRecord& record, const SectionVerdict& verdict,
+                    bool verbose) {
   const std::uint32_t packed = compressedSize(record.header);
   const std::uint32_t unpacked = decompressedSize(record.header);
-  return row(std::to_string(record.number), std::to_string(record.offset),
-             std::to_string(record.header.ch), hexByte(record.header.checksum),
-             verdict.decoded ? hexByte(verdict.computedChecksum) : "-", std::to_string(packed),
-             std::to_string(unpacked), formatRatio(packed, unpacked),
-             verdict.decoded ? std::to_string(verdict.unreadBytes) : "-",
-             statusName(verdict.status), verbose);
+  char computed[8] = "-";
+  char unread[16] = "-";
+  if (verdict.decoded) {
+    std::snprintf(computed, sizeof computed, "0x%02x", verdict.computedChecksum);
+    std::snprintf(unread, sizeof unread, "%d", verdict.unreadBytes);
+  }
+  char ratio[32] = "-";
+  if (unpacked != 0) {
+    std::snprintf(ratio, sizeof ratio, "%.3f",
+                  static_cast<double>(packed) / static_cast<double>(unpacked));
+  }
+  const auto number = static_cast<unsigned long long>(record.number);
+  const auto offset = static_cast<unsigned long long>(record.offset);
+  const char* status = statusName(verdict.status);
+  // The widths of row(): a checksum is always four characters, "0x" and two digits.
+  char text[256];
+  const int n =
+      verbose
+          ? std::snprintf(text, sizeof text,
+                          "%7llu  %10llu  %3u      0x%02x  %8s  %6u  %8u  %6s  %6s  %s\n", number,
+                          offset, record.header.ch, record.header.checksum, computed, packed,
+                          unpacked, ratio, unread, status)
+          : std::snprintf(text, sizeof text, "%7llu  %10llu  %3u      0x%02x  %6u  %8u  %6s  %s\n",
+                          number, offset, record.header.ch, record.header.checksum, packed,
+                          unpacked, ratio, status);
+  out.append(text, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 std::string tableTotals(const ListingTotals& totals, bool verbose) {
@@ -108,24 +119,38 @@ std::string jsonFileStart(const std::string& fileName) {
   return "{\"file\": " + jsonString(fileName) + ", \"sections\": [\n";
 }
 
-std::string jsonSection(const SectionRecord& record, const SectionVerdict& verdict) {
+void appendJsonSection(std::string& out, const SectionRecord& record,
+                       const SectionVerdict& verdict) {
   const std::uint32_t packed = compressedSize(record.header);
   const std::uint32_t unpacked = decompressedSize(record.header);
-  const bool hasFault = verdict.fault != DecodeFault::none;
-  std::string s = "{\"number\": " + std::to_string(record.number);
-  s += ", \"offset\": " + std::to_string(record.offset);
-  s += ", \"ch\": " + std::to_string(record.header.ch);
-  s += ", \"checksum\": " + std::to_string(record.header.checksum);
-  s += ", \"computedChecksum\": " + jsonNumberOrNull(verdict.decoded, verdict.computedChecksum);
-  s += ", \"packedSize\": " + std::to_string(packed);
-  s += ", \"unpackedSize\": " + std::to_string(unpacked);
-  s += ", \"ratio\": " + jsonRatio(packed, unpacked);
-  s += ", \"status\": " + jsonString(statusName(verdict.status));
-  s += ", \"fault\": " + (hasFault ? jsonString(faultName(verdict.fault)) : "null");
-  s += ", \"unreadBytes\": " + jsonNumberOrNull(verdict.decoded, verdict.unreadBytes);
-  s += ", \"missingBytes\": " + std::to_string(record.missingBytes);
-  s += "}";
-  return s;
+  char computed[8] = "null";
+  char unread[16] = "null";
+  if (verdict.decoded) {
+    std::snprintf(computed, sizeof computed, "%u", verdict.computedChecksum);
+    std::snprintf(unread, sizeof unread, "%d", verdict.unreadBytes);
+  }
+  char ratio[32] = "null";
+  if (unpacked != 0) {
+    std::snprintf(ratio, sizeof ratio, "%.3f",
+                  static_cast<double>(packed) / static_cast<double>(unpacked));
+  }
+  // Status and fault names are plain ASCII words, so quoting them is all
+  // the JSON escaping they need.
+  char fault[32] = "null";
+  if (verdict.fault != DecodeFault::none) {
+    std::snprintf(fault, sizeof fault, "\"%s\"", faultName(verdict.fault));
+  }
+  char text[512];
+  const int n = std::snprintf(
+      text, sizeof text,
+      "%s{\"number\": %llu, \"offset\": %llu, \"ch\": %u, \"checksum\": %u, "
+      "\"computedChecksum\": %s, \"packedSize\": %u, \"unpackedSize\": %u, \"ratio\": %s, "
+      "\"status\": \"%s\", \"fault\": %s, \"unreadBytes\": %s, \"missingBytes\": %u}",
+      record.number > 1 ? ",\n" : "", static_cast<unsigned long long>(record.number),
+      static_cast<unsigned long long>(record.offset), record.header.ch, record.header.checksum,
+      computed, packed, unpacked, ratio, statusName(verdict.status), fault, unread,
+      record.missingBytes);
+  out.append(text, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 std::string jsonFileEnd(const ListingTotals& totals, std::uint32_t trailingBytes,

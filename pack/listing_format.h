@@ -32,14 +32,19 @@ void addToTotals(ListingTotals& totals, const SectionRecord& record, const Secti
 std::string formatRatio(std::uint64_t packed, std::uint64_t unpacked);
 
 std::string tableHeader(bool verbose);
-std::string tableRow(const SectionRecord& record, const SectionVerdict& verdict, bool verbose);
+// Rows are appended to a buffer, so that a long listing builds no string per
+// section.
+void appendTableRow(std::string& out, const SectionRecord& record, const SectionVerdict& verdict,
+                    bool verbose);
 std::string tableTotals(const ListingTotals& totals, bool verbose);
 std::string trailingLine(std::uint32_t trailingBytes);
 inline constexpr const char* unitsNote = "sizes and offsets in bytes; ratio = packed / unpacked\n";
 
 std::string jsonDocumentStart();
 std::string jsonFileStart(const std::string& fileName);
-std::string jsonSection(const SectionRecord& record, const SectionVerdict& verdict);
+// The section's object, preceded by ",\n" unless it is the file's first.
+void appendJsonSection(std::string& out, const SectionRecord& record,
+                       const SectionVerdict& verdict);
 // error is "" when the whole file was read.
 std::string jsonFileEnd(const ListingTotals& totals, std::uint32_t trailingBytes,
                         const std::string& error);

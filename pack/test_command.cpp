@@ -2,24 +2,19 @@
 // otherwise one line per problem on standard error. With -v, one summary
 // line per file; with -q, no lines about the data, only the exit status
 // (files that cannot be read are still named). Sections are decoded on
-// several threads and reported in file order.
+// several threads, in batches, and reported in file order.
 #include <vector>
 
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
+#include "pack/section_batch.h"
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
 
 namespace quarnel::pack {
 namespace {
-
-struct TestSlot {
-  SectionRecord record;
-  std::vector<std::uint8_t> output;
-  SectionVerdict verdict;
-};
 
 // Tests one open file; returns the number of problems found in its data.
 std::uint64_t testSections(const std::string& name, std::FILE* file, const PackOptions& options) {
@@ -29,19 +24,24 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
   std::uint64_t bytes = 0;
   SectionReader reader = startReading(file);
   ReadStep step = ReadStep::section;
-  runInOrder<TestSlot>(
+  runInOrder<SectionBatch>(
       threadsToUse(options),
-      [&](TestSlot& slot) {
-        return (step = readNextSection(reader, slot.record)) == ReadStep::section;
+      [&](SectionBatch& batch) {
+        return fillBatch(batch, [&](SectionRecord& record) {
+          return (step = readNextSection(reader, record)) == ReadStep::section;
+        });
       },
-      [](TestSlot& slot) { slot.verdict = checkSection(slot.record, slot.output); },
-      [&](TestSlot& slot) {
-        bytes += decompressedSize(slot.record.header);
-        if (slot.verdict.status != SectionStatus::ok) {
-          ++problems;
-          if (sayProblems) {
-            reportAboutFile(name, "section " + std::to_string(slot.record.number) + ": " +
-                                      describeProblem(slot.record, slot.verdict));
+      checkBatch,
+      [&](const SectionBatch& batch) {
+        for (std::size_t i = 0; i < batch.count; ++i) {
+          const CheckedSection& s = batch.sections[i];
+          bytes += decompressedSize(s.record.header);
+          if (s.verdict.status != SectionStatus::ok) {
+            ++problems;
+            if (sayProblems) {
+              reportAboutFile(name, "section " + std::to_string(s.record.number) + ": " +
+                                        describeProblem(s.record, s.verdict));
+            }
           }
         }
       });
