@@ -21,7 +21,7 @@ inline constexpr std::size_t batchMostSections = 256;
 // takes at least one section. Counting the buffers' capacity rather than
 // the sizes in use keeps what a batch holds on to within the budget and one
 // section, however the sizes of the sections vary from batch to batch.
-inline constexpr std::size_t batchByteBudget = 256 * 1024;
+inline constexpr std::size_t batchByteBudget = 64 * 1024;
 
 struct CheckedSection {
   SectionRecord record;
