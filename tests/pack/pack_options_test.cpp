@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace quarnel::pack {
 namespace {
 
@@ -216,8 +219,72 @@ INSTANTIATE_TEST_SUITE_P(
                     "--",
                 },
                 "'list' needs at least one input file"},
-        BadLine{"TestNoInput", {"test"}, "'test' needs at least one input file"}),
+        BadLine{"TestNoInput", {"test"}, "'test' needs at least one input file"},
+        BadLine{"ThreadsZero",
+                {"test", "-T", "0", "a"},
+                "invalid thread count '0': expected a whole number from 1"},
+        BadLine{"ThreadsZeros",
+                {"create", "--threads=000", "o", "a"},
+                "invalid thread count '000': expected a whole number from 1"},
+        BadLine{"ThreadsNegative",
+                {"extract", "--threads", "-2", "a"},
+                "invalid thread count '-2': expected a whole number from 1"},
+        BadLine{"ThreadsSigned",
+                {"test", "-T+4", "a"},
+                "invalid thread count '+4': expected a whole number from 1"},
+        BadLine{"ThreadsTrailingGarbage",
+                {"list", "-T", "4x", "a"},
+                "invalid thread count '4x': expected a whole number from 1"},
+        BadLine{"ThreadsSpace",
+                {"list", "-T", " 4", "a"},
+                "invalid thread count ' 4': expected a whole number from 1"},
+        BadLine{"ThreadsEmpty",
+                {"test", "--threads=", "a"},
+                "invalid thread count '': expected a whole number from 1"},
+        BadLine{"ThreadsWithoutValue", {"test", "a", "-T"}, "option '-T' needs a value"},
+        BadLine{"ThreadsTwice", {"test", "-T1", "-T2", "a"}, "option -T given twice"}),
     caseName<BadLine>);
+
+// -T as parsed, and the thread count a command then works with: as given,
+// lowered to maxThreads when larger (however many digits), and one per core
+// when not given.
+struct ThreadsLine {
+  const char* name;
+  std::vector<std::string> args;
+  unsigned parsed;  // 0: not given
+  unsigned used;    // 0: one per core, as the machine reports it
+};
+
+void PrintTo(const ThreadsLine& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ThreadsLines : public testing::TestWithParam<ThreadsLine> {};
+
+TEST_P(ThreadsLines, GiveTheThreadCount) {
+  const ThreadsLine& c = GetParam();
+  const OptionsParse parsed = parseArguments(c.args);
+  ASSERT_EQ(parsed.usageError, "");
+  EXPECT_EQ(parsed.options.threads, c.parsed);
+  const unsigned cores = std::max(1u, std::min(maxThreads, std::thread::hardware_concurrency()));
+  EXPECT_EQ(threadsToUse(parsed.options), c.used == 0 ? cores : c.used);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ThreadsLines,
+    testing::Values(
+        ThreadsLine{"Default", {"test", "a"}, 0, 0},
+        ThreadsLine{"One", {"test", "-T", "1", "a"}, 1, 1},
+        ThreadsLine{"SameWord", {"create", "-T3", "o", "a"}, 3, 3},
+        ThreadsLine{"LongWithEquals", {"extract", "--threads=8", "a"}, 8, 8},
+        ThreadsLine{"LongNextWord", {"list", "--threads", "2", "a"}, 2, 2},
+        ThreadsLine{"LeadingZeros", {"test", "-T", "007", "a"}, 7, 7},
+        ThreadsLine{"InCluster", {"extract", "-fT2", "a"}, 2, 2},
+        ThreadsLine{"AtTheCap", {"test", "-T", "64", "a"}, maxThreads, maxThreads},
+        ThreadsLine{"JustOverTheCap", {"test", "-T", "65", "a"}, maxThreads, maxThreads},
+        ThreadsLine{
+            "Huge", {"test", "-T", "99999999999999999999999", "a"}, maxThreads, maxThreads}),
+    caseName<ThreadsLine>);
 
 }  // namespace
 }  // namespace quarnel::pack

@@ -1,0 +1,297 @@
+// End to end: the thread count changes nothing a user can see. Each case
+// runs the built quarnel-pack with -T 1, -T 2 and -T 8 in fresh folders on
+// inputs of dozens of sections, large enough that the sections travel in
+// many batches, with broken sections and failures part-way through; the exit
+// status, standard output, standard error and every file left behind must be
+// the same for all three. Also: the progress line of create appears only on
+// a terminal, and never with -q.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "tests/pack/pack_cli.h"
+
+namespace quarnel {
+namespace {
+
+using test::Files;
+using test::runPack;
+using test::snapshot;
+using test::TempFolder;
+using test::writeFiles;
+
+constexpr int inputCount = 24;
+
+std::string inputName(int i) {
+  return "f" + std::to_string(10 + i);
+}
+
+// Text-like bytes of a few sizes between 20 and 50 KB, different per file.
+std::string inputBytes(int i) {
+  std::uint32_t state = 12345u + static_cast<std::uint32_t>(i);
+  const std::size_t size = 20000 + static_cast<std::size_t>(i % 4) * 10000;
+  std::string bytes;
+  const char* const words[] = {"lantern ", "river ", "of ", "the ", "copper\n", "a ", "station "};
+  while (bytes.size() < size) {
+    state = state * 1103515245u + 12345u;
+    bytes += words[(state >> 16) % 7];
+    if ((state >> 8) % 5 == 0) {
+      bytes += static_cast<char>(state >> 24);
+    }
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+struct Inputs {
+  Files files;         // f10 ... f33
+  std::string sound;   // one section per input, made by create -T 1
+  std::string broken;  // the same with broken sections and a cut end
+};
+
+// Offsets of each section's header in a well-formed file.
+std::vector<std::size_t> sectionOffsets(const std::string& file) {
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = 0; at + 10 <= file.size();) {
+    offsets.push_back(at);
+    const auto hi = static_cast<unsigned char>(file[at + 8]);
+    const auto lo = static_cast<unsigned char>(file[at + 9]);
+    at += static_cast<std::size_t>(hi << 8 | lo);
+  }
+  return offsets;
+}
+
+const Inputs& inputs() {
+  static const Inputs made = [] {
+    Inputs in;
+    std::vector<std::string> args = {"create", "-T", "1", "sound.dat"};
+    for (int i = 0; i < inputCount; ++i) {
+      in.files[inputName(i)] = inputBytes(i);
+      args.push_back(inputName(i));
+    }
+    TempFolder folder;
+    writeFiles(folder.path(), in.files);
+    const test::ProgramRun run = runPack(args, folder.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    in.sound = test::readWholeFile(folder / "sound.dat");
+    const std::vector<std::size_t> at = sectionOffsets(in.sound);
+    EXPECT_EQ(at.size(), static_cast<std::size_t>(inputCount));
+    in.broken = in.sound;
+    in.broken[at[4] + 1] = static_cast<char>(in.broken[at[4] + 1] ^ 0x10);  // stored checksum
+    for (std::size_t k = 20; k < 60; ++k) {  // the stream's first bytes: the last commands
+      in.broken[at[9] + 10 + k] = static_cast<char>(0xFF);
+    }
+    in.broken[at[15] + 4] = 0;  // unpacked size 0: empty
+    in.broken[at[15] + 5] = 0;
+    in.broken.resize(in.broken.size() - 100);  // the last section truncated
+    return in;
+  }();
+  return made;
+}
+
+// Every case gets the inputs of create and both section files, besides
+// its own files.
+Files givenFiles(const Files& own) {
+  Files given = inputs().files;
+  given["sound.dat"] = inputs().sound;
+  given["broken.dat"] = inputs().broken;
+  for (const auto& [name, bytes] : own) {
+    given[name] = bytes;
+  }
+  return given;
+}
+
+std::vector<std::string> allInputs() {
+  std::vector<std::string> names;
+  for (int i = 0; i < inputCount; ++i) {
+    names.push_back(inputName(i));
+  }
+  return names;
+}
+
+struct ThreadCase {
+  const char* name;
+  Files own;                      // files besides those every case gets
+  std::vector<std::string> args;  // -T N goes right after the command word
+  int exitStatus;
+  std::size_t errorLines;  // lines on standard error
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+struct Outcome {
+  int exitStatus;
+  std::string out;
+  std::string err;
+  Files files;
+};
+
+Outcome runWithThreads(const ThreadCase& c, int threads) {
+  TempFolder folder;
+  writeFiles(folder.path(), givenFiles(c.own));
+  std::vector<std::string> args = c.args;
+  args.insert(args.begin() + 1, {"-T", std::to_string(threads)});
+  const test::ProgramRun run = runPack(args, folder.path());
+  return {run.exitStatus, run.out, run.err, snapshot(folder.path())};
+}
+
+class SameForAnyThreadCount : public testing::TestWithParam<ThreadCase> {};
+
+TEST_P(SameForAnyThreadCount, StatusOutputMessagesAndFiles) {
+  const ThreadCase& c = GetParam();
+  const Outcome one = runWithThreads(c, 1);
+  EXPECT_EQ(one.exitStatus, c.exitStatus);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(one.err.begin(), one.err.end(), '\n')),
+            c.errorLines)
+      << one.err;
+  for (const int threads : {2, 8}) {
+    const Outcome many = runWithThreads(c, threads);
+    EXPECT_EQ(many.exitStatus, one.exitStatus) << "-T " << threads;
+    EXPECT_EQ(many.out, one.out) << "-T " << threads;
+    EXPECT_EQ(many.err, one.err) << "-T " << threads;
+    EXPECT_EQ(many.files, one.files) << "-T " << threads;
+  }
+}
+
+std::string caseName(const testing::TestParamInfo<ThreadCase>& param) {
+  return param.param.name;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SameForAnyThreadCount,
+    testing::Values(
+        ThreadCase{"TestBroken", {}, {"test", "broken.dat"}, 1, 4},
+        ThreadCase{"TestVerboseSeveralFiles",
+                   {},
+                   {"test", "-v", "sound.dat", "broken.dat", "missing.dat", "sound.dat"},
+                   1,
+                   8},
+        ThreadCase{"ListVerbose", {}, {"list", "-v", "broken.dat", "sound.dat"}, 1, 0},
+        ThreadCase{"ListJson", {}, {"list", "--json", "sound.dat", "broken.dat"}, 1, 0},
+        ThreadCase{"ExtractBrokenWithAFileInTheWay",
+                   {{"broken-012.bin", "mine"}},
+                   {"extract", "-v", "broken.dat"},
+                   1,
+                   24},
+        ThreadCase{"ExtractKeepBrokenSelection",
+                   {{"out/", ""}, {"out/broken-007.bin/", ""}},
+                   {"extract", "-f", "--keep-broken", "-C", "out", "-s", "3-12,20", "broken.dat"},
+                   1,
+                   3},
+        ThreadCase{"ExtractSound", {}, {"extract", "sound.dat"}, 0, 0},
+        ThreadCase{"CreateSound",
+                   {},
+                   std::vector<std::string>{"create", "-v", "new.dat"} + allInputs(),
+                   0,
+                   inputCount},
+        ThreadCase{"CreateRefusalsPartWay",
+                   {{"empty", ""}, {"big", std::string(70000, 'x')}, {"new.dat", "old"}},
+                   std::vector<std::string>{"create", "-f", "new.dat", "f10", "f11", "empty", "f12",
+                                            "missing", "f13", "big"} +
+                       allInputs(),
+                   1,
+                   3}),
+    caseName);
+
+// Runs create on standard error, a terminal; returns what the terminal got.
+std::string createOnATerminal(const std::vector<std::string>& args,
+                              const std::filesystem::path& folder) {
+  int terminal = -1;
+  int inside = -1;
+  if (::openpty(&terminal, &inside, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return "";
+  }
+  std::vector<char*> argv = {const_cast<char*>(QUARNEL_PACK_PATH)};
+  for (const std::string& a : args) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(terminal);
+    const int none = ::open("/dev/null", O_RDWR);
+    if (none < 0 || ::dup2(none, 0) < 0 || ::dup2(none, 1) < 0 || ::dup2(inside, 2) < 0 ||
+        ::chdir(folder.c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::execv(QUARNEL_PACK_PATH, argv.data());
+    ::_exit(127);
+  }
+  ::close(inside);
+  std::string seen;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n <= 0) {
+      break;  // EIO once the program has exited and closed its end
+    }
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  return seen;
+}
+
+// Enough single-threaded encoding to take well over the moment after which
+// the line appears.
+std::vector<std::string> slowCreate(const char* quiet) {
+  std::vector<std::string> args = {"create", "-f", "-T", "1"};
+  if (*quiet != '\0') {
+    args.push_back(quiet);
+  }
+  args.push_back("new.dat");
+  for (int round = 0; round < 6; ++round) {
+    args = args + allInputs();
+  }
+  return args;
+}
+
+TEST(CreateProgress, RedrawnInPlaceOnATerminalAndWipedAtTheEnd) {
+  TempFolder folder;
+  writeFiles(folder.path(), inputs().files);
+  const std::string seen = createOnATerminal(slowCreate(""), folder.path());
+  // Every draw starts with a carriage return; the last one is the wipe.
+  std::vector<std::string> draws;
+  for (std::size_t at = 0; at < seen.size();) {
+    const std::size_t end = seen.find('\r', at + 1);
+    draws.push_back(seen.substr(at, end == std::string::npos ? end : end - at));
+    at = end;
+  }
+  ASSERT_GE(draws.size(), 3u) << seen;
+  const std::regex progress(
+      "\\rquarnel-pack: [0-9]+/144 sections, [0-9]+\\.[0-9] MiB, [0-9]+\\.[0-9] MiB/s *");
+  for (std::size_t i = 0; i + 2 < draws.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(draws[i], progress)) << draws[i];
+  }
+  const std::string& wipe = draws[draws.size() - 2];
+  EXPECT_GT(wipe.size(), 1u);
+  EXPECT_EQ(wipe.find_first_not_of(' ', 1), std::string::npos) << wipe;
+  EXPECT_EQ(draws.back(), "\r");
+}
+
+TEST(CreateProgress, NoneWithQuietOrWhenStandardErrorIsNotATerminal) {
+  TempFolder folder;
+  writeFiles(folder.path(), inputs().files);
+  EXPECT_EQ(createOnATerminal(slowCreate("-q"), folder.path()), "");
+  const test::ProgramRun toFile = runPack(slowCreate(""), folder.path());
+  EXPECT_EQ(toFile.exitStatus, 0);
+  EXPECT_EQ(toFile.err, "");
+}
+
+}  // namespace
+}  // namespace quarnel
