@@ -178,6 +178,15 @@ constexpr CommandShape commandShapes[8] = {
     {11, 53, 0xFF, 9, 0, 0x000, true},    // 1 1 1, 8-bit n: n + 9 literals
 };
 
+// commandShapes[k].fieldBits for k = 0 to 7, one byte each, k = 0 lowest.
+constexpr std::uint64_t fieldBitsByKind = [] {
+  std::uint64_t packed = 0;
+  for (int k = 7; k >= 0; --k) {
+    packed = packed << 8 | commandShapes[k].fieldBits;
+  }
+  return packed;
+}();
+
 // Stores count literals below target[t], seven per buffer load. Returns false
 // when the stream runs out; the whole literals read before then stay stored.
 bool storeLiterals(BitReader& r, std::uint8_t* target, std::int32_t& t, std::int32_t count) {
@@ -284,7 +293,8 @@ std::uint64_t highBytes(int count) {
 void storeShort(std::uint8_t* end, std::uint64_t v, int count, std::uint64_t& below) {
   const std::uint64_t keep = highBytes(count);
   store64(end - 8, (v & keep) | (below & ~keep));
-  below = (below << (8 * count)) | (load64(end - 16) >> (8 * (8 - count)));
+  const int kept = 8 * count;
+  below = (below << kept) | (load64(end - 16) >> (64 - kept));
 }
 
 // The data mirrored ahead of use, a window at a time, so that a refill is a
@@ -321,18 +331,24 @@ struct RoomyEnd {
 RoomyEnd decodeRoomy(BitReader r, std::uint8_t* target, std::int32_t t, std::int32_t size) {
   std::uint64_t below = load64(target + t - 8);
   MirrorWindow window;
-  std::int32_t windowLow = 0;
   std::int32_t windowFrom = INT32_MAX;  // next from which a refill finds its bytes in the window
   // Returns false when it had to take the bytes one by one, at the start of
   // the data or among the zeros of a large ch.
+  // mirrored - low - 7 as a plain number, so that forming it is defined
+  // while it points before the window.
+  std::uintptr_t windowBase = 0;
   auto refillFromWindow = [&]() {
     if (r.next < windowFrom && r.zeroBits == 0 && r.next >= 7) {
-      windowLow = r.next > windowBytes ? r.next - windowBytes : 0;
+      const std::int32_t windowLow = r.next > windowBytes ? r.next - windowBytes : 0;
       fillWindow(window, r.source, windowLow, r.next);
       windowFrom = windowLow + 7;
+      windowBase = reinterpret_cast<std::uintptr_t>(window.mirrored) -
+                   static_cast<std::uintptr_t>(windowLow + 7);
     }
     if (r.next >= windowFrom) {
-      r.buffer |= load64(window.mirrored + (r.next - 7 - windowLow)) >> r.count;
+      const auto* word =
+          reinterpret_cast<const std::uint8_t*>(windowBase + static_cast<std::uintptr_t>(r.next));
+      r.buffer |= load64(word) >> r.count;
       r.next -= (63 - r.count) >> 3;
       r.count |= 56;
       return true;
@@ -347,15 +363,31 @@ RoomyEnd decodeRoomy(BitReader r, std::uint8_t* target, std::int32_t t, std::int
   std::uint64_t view = r.buffer;
   while (t >= roomyTarget) {
     const CommandShape& shape = commandShapes[view >> 61];
-    if (shape.fieldBits > r.count) {
+    // The field bits again, from a constant rather than the table: the next
+    // command waits on this value, and a shift is quicker than a load.
+    const auto fieldBits = static_cast<int>((fieldBitsByKind >> ((view >> 58) & 0x38)) & 0xFF);
+    if (fieldBits > r.count) {
       return {DecodeFault::streamExhausted, r, t};
     }
     auto count =
         static_cast<std::int32_t>((view >> shape.countShift) & shape.countMask) + shape.countBase;
     const auto offset = static_cast<std::int32_t>((view >> shape.offsetShift) & shape.offsetMask);
-    r.buffer <<= shape.fieldBits;
-    r.count -= shape.fieldBits;
+    r.buffer <<= fieldBits;
+    r.count -= fieldBits;
     // No command stores more than 264 bytes, so the output cannot overflow.
+    if (shape.literal && 8 * count + 23 <= r.count) {
+      // A short run inside the buffer, which then still holds the next
+      // command's fields: no loop, and the next decoding need not wait.
+      storeShort(target + t, r.buffer, static_cast<int>(count), below);
+      r.buffer <<= 8 * count;
+      r.count -= 8 * count;
+      t -= count;
+      view = r.buffer;
+      if (!refillFromWindow()) {
+        view = r.buffer;
+      }
+      continue;
+    }
     if (shape.literal) {
       while (count > 0) {
         const int step = count < 7 ? static_cast<int>(count) : 7;
