@@ -1,7 +1,7 @@
 // Property: the two decoders agree (fast and bit-at-a-time), on any input.
 //
-// The input is ch, decompressedSize (two bytes, big-endian), a fill byte for
-// the output's prior content, then the stream itself, whose length is
+// The input is ch, decompressedSize (two bytes, big-endian), a seed for the
+// output's prior content, then the stream itself, whose length is
 // dataLength. Each decoder gets its own heap buffers of exactly those sizes,
 // so the sanitizers catch a step outside, and both must give the same output
 // bytes (what a damaged stream wrote and the untouched rest), checksum,
@@ -28,9 +28,13 @@ Buffer copyOf(const std::uint8_t* bytes, std::size_t size) {
   return copy;
 }
 
-Buffer filled(std::size_t size, std::uint8_t fill) {
+// Prior content that differs from byte to byte, so that a byte written back
+// from the wrong place shows.
+Buffer filled(std::size_t size, std::uint8_t seed) {
   Buffer buffer(new std::uint8_t[size]);
-  std::fill(buffer.get(), buffer.get() + size, fill);
+  for (std::size_t i = 0; i < size; ++i) {
+    buffer[i] = static_cast<std::uint8_t>(seed + i * 0x9D);
+  }
   return buffer;
 }
 

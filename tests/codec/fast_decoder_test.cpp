@@ -37,7 +37,10 @@ Decoding runDecoder(Decoder decoder, const Bytes& data, int ch, int size, std::u
   std::copy(data.begin(), data.end(), source.get());
   const auto length = static_cast<std::size_t>(size);
   auto target = std::make_unique<std::uint8_t[]>(length);
-  std::fill(target.get(), target.get() + length, prior);
+  // Prior content that differs from byte to byte, so that a byte written
+  // back from the wrong place shows.
+  for (std::size_t i = 0; i < length; ++i)
+    target[i] = static_cast<std::uint8_t>(prior + i * 0x9D);
   const DecodeResult result = decoder(source.get(), target.get(), static_cast<std::uint8_t>(ch),
                                       static_cast<std::int32_t>(data.size()), size);
   return {Bytes(target.get(), target.get() + length), result};
