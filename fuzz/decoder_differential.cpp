@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "codec/fast_decoder.h"
 #include "codec/section_decoder.h"
@@ -29,12 +31,18 @@ Buffer copyOf(const std::uint8_t* bytes, std::size_t size) {
 }
 
 // Prior content that differs from byte to byte, so that a byte written back
-// from the wrong place shows.
+// from the wrong place shows. Copied from one pattern made once: a loop per
+// input would be instrumented and slow every run down.
 Buffer filled(std::size_t size, std::uint8_t seed) {
+  static const std::vector<std::uint8_t> pattern = [] {
+    std::vector<std::uint8_t> bytes(65535 + 256);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<std::uint8_t>(i * 0x9D);
+    }
+    return bytes;
+  }();
   Buffer buffer(new std::uint8_t[size]);
-  for (std::size_t i = 0; i < size; ++i) {
-    buffer[i] = static_cast<std::uint8_t>(seed + i * 0x9D);
-  }
+  std::memcpy(buffer.get(), pattern.data() + seed, size);
   return buffer;
 }
 
@@ -63,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(actual.checksum == expected.checksum);
   FUZZ_CHECK(actual.fault == expected.fault);
   FUZZ_CHECK(actual.unreadBytes == expected.unreadBytes);
-  FUZZ_CHECK(std::equal(fastOutput.get(), fastOutput.get() + outputSize, referenceOutput.get()));
+  FUZZ_CHECK(std::memcmp(fastOutput.get(), referenceOutput.get(), outputSize) == 0);
   return 0;
 }
