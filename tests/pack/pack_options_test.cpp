@@ -36,7 +36,11 @@ std::string describe(const std::optional<SectionList>& list) {
   std::string s;
   if (list) {
     for (const SectionRange& r : list->ranges) {
-      s += (s.empty() ? "" : ",") + std::to_string(r.first) + "-" + std::to_string(r.last);
+      if (!s.empty())
+        s += ',';
+      s += std::to_string(r.first);
+      s += '-';
+      s += std::to_string(r.last);
     }
   }
   return s;
