@@ -26,8 +26,20 @@ std::string row(const std::string& number, const std::string& offset, const std:
   return text;
 }
 
+// Packed / unpacked with three decimals, or `none` when nothing is unpacked.
+void printRatio(char (&text)[32], std::uint64_t packed, std::uint64_t unpacked, const char* none) {
+  if (unpacked == 0) {
+    std::snprintf(text, sizeof text, "%s", none);
+    return;
+  }
+  std::snprintf(text, sizeof text, "%.3f",
+                static_cast<double>(packed) / static_cast<double>(unpacked));
+}
+
 std::string jsonRatio(std::uint64_t packed, std::uint64_t unpacked) {
-  return unpacked == 0 ? "null" : formatRatio(packed, unpacked);
+  char text[32];
+  printRatio(text, packed, unpacked, "null");
+  return text;
 }
 
 }  // namespace
@@ -43,12 +55,8 @@ void addToTotals(ListingTotals& totals, const SectionRecord& record,
 }
 
 std::string formatRatio(std::uint64_t packed, std::uint64_t unpacked) {
-  if (unpacked == 0) {
-    return "-";
-  }
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f",
-                static_cast<double>(packed) / static_cast<double>(unpacked));
+  printRatio(text, packed, unpacked, "-");
   return text;
 }
 
@@ -67,11 +75,8 @@ void appendTableRow(std::string& out, const SectionRecord& record, const Section
     std::snprintf(computed, sizeof computed, "0x%02x", verdict.computedChecksum);
     std::snprintf(unread, sizeof unread, "%d", verdict.unreadBytes);
   }
-  char ratio[32] = "-";
-  if (unpacked != 0) {
-    std::snprintf(ratio, sizeof ratio, "%.3f",
-                  static_cast<double>(packed) / static_cast<double>(unpacked));
-  }
+  char ratio[32];
+  printRatio(ratio, packed, unpacked, "-");
   const auto number = static_cast<unsigned long long>(record.number);
   const auto offset = static_cast<unsigned long long>(record.offset);
   const char* status = statusName(verdict.status);
@@ -129,11 +134,8 @@ void appendJsonSection(std::string& out, const SectionRecord& record,
     std::snprintf(computed, sizeof computed, "%u", verdict.computedChecksum);
     std::snprintf(unread, sizeof unread, "%d", verdict.unreadBytes);
   }
-  char ratio[32] = "null";
-  if (unpacked != 0) {
-    std::snprintf(ratio, sizeof ratio, "%.3f",
-                  static_cast<double>(packed) / static_cast<double>(unpacked));
-  }
+  char ratio[32];
+  printRatio(ratio, packed, unpacked, "null");
   // Status and fault names are plain ASCII words, so quoting them is all
   // the JSON escaping they need.
   char fault[32] = "null";
