@@ -13,8 +13,8 @@
 #include "bench/sample_data.h"
 #include "codec/fast_decoder.h"
 #include "codec/section_decoder.h"
-#include "codec/section_encoder.h"
-#include "codec/section_header.h"
+#include "quarnel/encode.h"
+#include "quarnel/section_header.h"
 
 namespace quarnel::bench {
 namespace {
@@ -32,9 +32,9 @@ struct Section {
 Section encodedSample(Sample sample) {
   Section s;
   s.data = sample(sampleBytes);
-  const EncodedSection encoded = encodeSection(s.data.data(), s.data.size());
+  const EncodedSection encoded = encodeSection(s.data);
   if (encoded.status == EncodeStatus::ok) {
-    s.ch = encoded.bytes[0];
+    s.ch = headerFromBytes(std::span(encoded.bytes).first<sectionHeaderSize>()).ch;
     s.stream.assign(encoded.bytes.begin() + sectionHeaderSize, encoded.bytes.end());
   }
   return s;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/sample_data.h"
-#include "codec/section_encoder.h"
+#include "quarnel/encode.h"
 
 namespace quarnel::bench {
 namespace {
@@ -17,7 +17,7 @@ void encodeSample(benchmark::State& state, Sample sample) {
   const std::vector<std::uint8_t> data = sample(sampleBytes);
   std::size_t sectionSize = 0;
   for (auto _ : state) {
-    EncodedSection section = encodeSection(data.data(), data.size());
+    EncodedSection section = encodeSection(data);
     sectionSize = section.bytes.size();
     benchmark::DoNotOptimize(section.bytes.data());
   }

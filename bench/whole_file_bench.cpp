@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/sample_data.h"
-#include "codec/section_encoder.h"
+#include "quarnel/encode.h"
 
 extern char** environ;
 
@@ -116,9 +116,7 @@ void onEveryCore(std::size_t count, Job job) {
 
 bool buildSectionFiles(const std::vector<std::vector<std::uint8_t>>& blocks) {
   std::vector<std::vector<std::uint8_t>> sections(blocks.size());
-  onEveryCore(blocks.size(), [&](std::size_t i) {
-    sections[i] = encodeSection(blocks[i].data(), blocks[i].size()).bytes;
-  });
+  onEveryCore(blocks.size(), [&](std::size_t i) { sections[i] = encodeSection(blocks[i]).bytes; });
   std::vector<std::uint8_t> file;
   for (std::size_t i = 0; i < sections.size(); ++i) {
     if (sections[i].empty()) {

@@ -4,11 +4,9 @@
 // unread bytes, also for damaged streams, where it stops before the same
 // command and leaves the same bytes written.
 //
-// Safety promise: on any input whatsoever (any bytes, any ch, any sizes) the
-// decoder reads only source[0 .. dataLength-1] and writes only
-// target[0 .. decompressedSize-1]. It never allocates, prints or fails.
-// Output bytes that a damaged stream never reaches keep their prior value,
-// whatever that value is.
+// It keeps the safety promise of quarnel/decode.h, for source[0 ..
+// dataLength-1] and target[0 .. decompressedSize-1]; decodeSectionData
+// (quarnel/decode.h) is this decoder behind the public interface.
 //
 // How it goes fast: the stream is read up to 63 bits at a time from a 64-bit
 // buffer refilled eight data bytes per step, with every byte's bits mirrored
@@ -22,7 +20,7 @@
 
 #include <cstdint>
 
-#include "codec/section_decoder.h"
+#include "quarnel/decode.h"
 
 namespace quarnel {
 

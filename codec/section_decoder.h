@@ -1,10 +1,7 @@
-// Decoding of one section's compressed data into its decompressed bytes.
-//
-// Safety promise: on any input whatsoever (any bytes, any ch, any sizes) the
-// decoder reads only source[0 .. dataLength-1] and writes only
-// target[0 .. decompressedSize-1]. It never allocates, prints or fails; a
-// stream that breaks the format stops decoding before the offending command
-// writes anything, and the fault is named in the result.
+// The reference decoder of one section's compressed data: a direct reading
+// of the grammar, one small function per step, against which the fast
+// decoder is checked. It keeps the safety promise of quarnel/decode.h, for
+// source[0 .. dataLength-1] and target[0 .. decompressedSize-1].
 //
 // Format notes. The data is a bit stream read backwards: bytes from the last
 // to the first, bits of each byte from bit 0 upward, the first bit read of a
@@ -24,14 +21,9 @@
 
 #include <cstdint>
 
-namespace quarnel {
+#include "quarnel/decode.h"
 
-enum class DecodeFault : std::uint8_t {
-  none,
-  streamExhausted,  // a fetch needed the byte before source[0]
-  outputOverflow,   // a command would store more bytes than the output has left
-  copyOutOfRange,   // a copy's first source byte lies at or beyond the output's end
-};
+namespace quarnel {
 
 struct DecoderState {
   std::uint8_t bitCount;     // countdown to the next byte fetch
@@ -45,20 +37,15 @@ struct DecoderState {
   DecodeFault fault;  // sticky: once set, nothing more is read or written
 };
 
-struct DecodeResult {
-  std::uint32_t checksum;    // XOR of the data bytes fetched
-  DecodeFault fault;         // none for a well-formed stream
-  std::int32_t unreadBytes;  // whole data bytes never fetched (0 when used up)
-};
-
 // Decodes dataLength bytes of source into decompressedSize bytes of target.
 // Output bytes that a damaged stream never reaches keep their prior value.
 DecodeResult decodeSectionChecked(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
                                   std::int32_t dataLength, std::int32_t decompressedSize);
 
 // The same decoding, giving only the checksum.
-std::uint32_t decodeSection(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
-                            std::int32_t dataLength, std::int32_t decompressedSize);
+[[nodiscard]] std::uint32_t decodeSection(const std::uint8_t* source, std::uint8_t* target,
+                                          std::uint8_t ch, std::int32_t dataLength,
+                                          std::int32_t decompressedSize);
 
 // The steps of the grammar, exposed for tests. Each does nothing once
 // state.fault is set.

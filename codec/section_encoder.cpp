@@ -1,48 +1,41 @@
 // The section encoder: the data is taken from its last byte to its first,
 // the order in which the decoder produces it, then matched, parsed and
 // written; the header records the stream's ch, checksum and both sizes.
-#include "codec/section_encoder.h"
+#include "quarnel/encode.h"
 
 #include "codec/match_finder.h"
 #include "codec/optimal_parse.h"
-#include "codec/section_header.h"
 #include "codec/stream_writer.h"
 
 namespace quarnel {
 
-EncodedSection encodeSection(const std::uint8_t* data, std::size_t size) {
-  if (data == nullptr || size == 0) {
+EncodedSection encodeSection(std::span<const std::uint8_t> data) {
+  if (data.empty()) {
     return {EncodeStatus::emptyInput, {}};
   }
-  if (size > maxSectionBytes) {
+  if (data.size() > maxSectionBytes) {
     return {EncodeStatus::inputTooLarge, {}};
   }
-  const std::vector<std::uint8_t> backwards(std::make_reverse_iterator(data + size),
-                                            std::make_reverse_iterator(data));
-  const ParsedStream parsed = parseOptimal(findMatches(backwards.data(), size));
+  const std::vector<std::uint8_t> backwards(data.rbegin(), data.rend());
+  const ParsedStream parsed = parseOptimal(findMatches(backwards.data(), backwards.size()));
   const std::uint64_t sectionBytes = sectionHeaderSize + (parsed.bits + 7) / 8;
   if (sectionBytes > maxSectionBytes) {
     return {EncodeStatus::sectionTooLarge, {}};
   }
   const WrittenStream stream = writeStream(parsed.commands, backwards.data());
 
-  std::uint8_t checksum = 0;
+  SectionHeader header;
+  header.ch = stream.ch;
   for (const std::uint8_t b : stream.bytes) {
-    checksum ^= b;
+    header.checksum ^= b;
   }
-  const auto total = static_cast<std::uint32_t>(sectionHeaderSize + stream.bytes.size());
-  const auto decompressed = static_cast<std::uint32_t>(size);
+  header.decompressedSize = static_cast<std::uint16_t>(data.size());
+  header.compressedSize = static_cast<std::uint16_t>(sectionHeaderSize + stream.bytes.size());
+  const HeaderBytes headerBytes = headerToBytes(header);
+
   EncodedSection section{EncodeStatus::ok, {}};
-  section.bytes = {stream.ch,
-                   checksum,
-                   0,
-                   0,
-                   static_cast<std::uint8_t>(decompressed >> 8),
-                   static_cast<std::uint8_t>(decompressed & 0xFFu),
-                   0,
-                   0,
-                   static_cast<std::uint8_t>(total >> 8),
-                   static_cast<std::uint8_t>(total & 0xFFu)};
+  section.bytes.reserve(header.compressedSize);
+  section.bytes.assign(headerBytes.begin(), headerBytes.end());
   section.bytes.insert(section.bytes.end(), stream.bytes.begin(), stream.bytes.end());
   return section;
 }

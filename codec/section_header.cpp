@@ -1,17 +1,33 @@
-#include "codec/section_header.h"
+// The header's byte layout, written out once.
+#include "quarnel/section_header.h"
 
 namespace quarnel {
 
-std::uint32_t decompressedSize(const SectionHeader& header) {
-  return std::uint32_t{header.decompressedSizeHigh} << 8 | header.decompressedSizeLow;
+SectionHeader headerFromBytes(std::span<const std::uint8_t, sectionHeaderSize> bytes) {
+  SectionHeader header;
+  header.ch = bytes[0];
+  header.checksum = bytes[1];
+  header.decompressedSize = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
+  header.compressedSize = static_cast<std::uint16_t>(bytes[8] << 8 | bytes[9]);
+  header.unusedBytes = {bytes[2], bytes[3], bytes[6], bytes[7]};
+  return header;
 }
 
-std::uint32_t compressedSize(const SectionHeader& header) {
-  return std::uint32_t{header.compressedSizeHigh} << 8 | header.compressedSizeLow;
+HeaderBytes headerToBytes(const SectionHeader& header) {
+  return {header.ch,
+          header.checksum,
+          header.unusedBytes[0],
+          header.unusedBytes[1],
+          static_cast<std::uint8_t>(header.decompressedSize >> 8),
+          static_cast<std::uint8_t>(header.decompressedSize & 0xFFu),
+          header.unusedBytes[2],
+          header.unusedBytes[3],
+          static_cast<std::uint8_t>(header.compressedSize >> 8),
+          static_cast<std::uint8_t>(header.compressedSize & 0xFFu)};
 }
 
 std::uint32_t dataLength(const SectionHeader& header) {
-  return (compressedSize(header) - sectionHeaderSize) & 0xFFFFu;
+  return (std::uint32_t{header.compressedSize} - sectionHeaderSize) & 0xFFFFu;
 }
 
 }  // namespace quarnel

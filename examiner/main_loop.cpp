@@ -4,10 +4,10 @@
 #include <memory>
 #include <new>
 
-#include "codec/fast_decoder.h"
-#include "codec/section_header.h"
 #include "examiner/console.h"
 #include "examiner/save_dialogue.h"
+#include "quarnel/decode.h"
+#include "quarnel/section_header.h"
 
 namespace quarnel {
 namespace {
@@ -26,6 +26,11 @@ struct Examination {
   std::int64_t remainingBytes = 0;  // may go below 0 when the file is overrun
   std::int64_t headerNumber = 1;
 };
+
+// The header is read from the file as one raw block of its ten bytes.
+constexpr bool headerBlockIsPacked() {
+  return sizeof(HeaderBytes) == sectionHeaderSize;
+}
 
 void printBanner(Console& console) {
   std::fputs(
@@ -87,9 +92,9 @@ void printHeaderReport(Examination& exam, const SectionHeader& header) {
   std::fprintf(out, "header %lld:\n", static_cast<long long>(exam.headerNumber));
   std::fprintf(out, "\tCH = %d\n", header.ch);
   std::fprintf(out, "\tchecksum = 0x%02x\n", header.checksum);
-  std::fprintf(out, "\tsize of decompressed data = %u bytes\n", decompressedSize(header));
+  std::fprintf(out, "\tsize of decompressed data = %u bytes\n", unsigned{header.decompressedSize});
   std::fprintf(out, "\tsize of compressed data (includes header) = %u bytes\n",
-               compressedSize(header));
+               unsigned{header.compressedSize});
   ++exam.headerNumber;
 }
 
@@ -98,7 +103,7 @@ void printHeaderReport(Examination& exam, const SectionHeader& header) {
 void examineSectionData(Examination& exam, const SectionHeader& header) {
   std::FILE* out = exam.console.out;
   const std::uint32_t length = dataLength(header);
-  const std::uint32_t size = decompressedSize(header);
+  const std::uint32_t size = header.decompressedSize;
   const Buffer data = obtainBuffer(length);
   const Buffer output = obtainBuffer(size);
   if (data == nullptr || output == nullptr) {
@@ -111,8 +116,7 @@ void examineSectionData(Examination& exam, const SectionHeader& header) {
   exam.remainingBytes -= length;
 
   const DecodeResult result =
-      decodeSectionFast(data.get(), output.get(), header.ch, static_cast<std::int32_t>(length),
-                        static_cast<std::int32_t>(size));
+      decodeSectionData({data.get(), length}, header.ch, {output.get(), size});
   if (result.fault != DecodeFault::none) {
     std::fputs("warning: compressed data is damaged, decoding stopped early\n", out);
   }
@@ -129,9 +133,11 @@ void examineSectionData(Examination& exam, const SectionHeader& header) {
 void walkSections(Examination& exam) {
   char answer = '\0';
   do {
-    SectionHeader header{};
-    std::fread(&header, 1, sizeof header, exam.input.get());
-    exam.remainingBytes -= sectionHeaderSize;
+    // A short read leaves the missing header bytes 0.
+    HeaderBytes raw{};
+    std::fread(raw.data(), 1, raw.size(), exam.input.get());
+    exam.remainingBytes -= static_cast<std::int64_t>(raw.size());
+    const SectionHeader header = headerFromBytes(raw);
     printHeaderReport(exam, header);
     examineSectionData(exam, header);
     prompt(exam.console, "\nContinue to next header (y/n)? ");
@@ -153,7 +159,7 @@ void printClosingVerdict(Examination& exam) {
 
 int runExaminer(int argumentCount, char** arguments, const ExaminerIo& io) {
   Examination exam{{io.consoleIn, io.consoleOut, {}}, io, nullptr};
-  if (!headerLayoutIsPacked()) {
+  if (!headerBlockIsPacked()) {
     std::fputs("ERROR: please recompile program to use no padding between struct members\n",
                io.consoleOut);
     std::fflush(io.consoleOut);

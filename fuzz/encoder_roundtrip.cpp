@@ -4,17 +4,19 @@
 // the reference decoder to the same bytes, using up its stream with the
 // header's checksum, and its stream bits must not exceed those of the
 // cheapest all-literal encoding (an upper bound on the optimum).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "codec/command_cost_model.h"
 #include "codec/section_decoder.h"
-#include "codec/section_encoder.h"
-#include "codec/section_header.h"
+#include "quarnel/encode.h"
+#include "quarnel/section_header.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ std::uint64_t allLiteralBits(std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const quarnel::EncodedSection section = quarnel::encodeSection(data, size);
+  const quarnel::EncodedSection section = quarnel::encodeSection({data, size});
   if (size == 0) {
     check(section.status == quarnel::EncodeStatus::emptyInput, "empty input is refused");
     return 0;
@@ -61,13 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(section.bytes.size() >= quarnel::sectionHeaderSize + 1, "section holds a stream");
   check(section.bytes.size() <= boundBytes, "section no longer than all literals");
 
-  quarnel::SectionHeader header{};
-  std::memcpy(&header, section.bytes.data(), quarnel::sectionHeaderSize);
-  check(quarnel::decompressedSize(header) == size, "header states the input size");
-  check(quarnel::compressedSize(header) == section.bytes.size(), "header states the section size");
+  const quarnel::SectionHeader header =
+      quarnel::headerFromBytes(std::span(section.bytes).first<quarnel::sectionHeaderSize>());
+  check(header.decompressedSize == size, "header states the input size");
+  check(header.compressedSize == section.bytes.size(), "header states the section size");
   check(header.ch >= 1 && header.ch <= 8, "ch is 1 to 8");
-  check(header.unused2 == 0 && header.unused3 == 0 && header.unused6 == 0 && header.unused7 == 0,
-        "unused header bytes are 0");
+  check(header.unusedBytes == std::array<std::uint8_t, 4>{}, "unused header bytes are 0");
 
   const auto dataLength = static_cast<std::int32_t>(quarnel::dataLength(header));
   std::vector<std::uint8_t> stream(section.bytes.begin() + quarnel::sectionHeaderSize,

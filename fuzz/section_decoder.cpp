@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "codec/section_decoder.h"
-#include "codec/section_header.h"
 #include "fuzz/fuzz_check.h"
+#include "quarnel/section_header.h"
 
 namespace {
 
@@ -44,11 +44,12 @@ std::uint32_t xorOfRange(const std::uint8_t* bytes, std::uint32_t begin, std::ui
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  quarnel::SectionHeader header{};
-  const std::size_t headerBytes = std::min<std::size_t>(size, sizeof header);
-  std::copy_n(data, headerBytes, reinterpret_cast<std::uint8_t*>(&header));
+  quarnel::HeaderBytes raw{};
+  const std::size_t headerBytes = std::min(size, raw.size());
+  std::copy_n(data, headerBytes, raw.begin());
+  const quarnel::SectionHeader header = quarnel::headerFromBytes(raw);
   const std::uint32_t length = quarnel::dataLength(header);
-  const std::uint32_t outputSize = quarnel::decompressedSize(header);
+  const std::uint32_t outputSize = header.decompressedSize;
 
   Buffer source(new std::uint8_t[length]());
   const std::size_t available = std::min<std::size_t>(size - headerBytes, length);

@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <vector>
 
-#include "codec/section_encoder.h"
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
 #include "pack/progress_line.h"
+#include "quarnel/encode.h"
 
 namespace quarnel::pack {
 namespace {
@@ -93,7 +93,7 @@ void readSlot(const Creation& c, CreateSlot& slot) {
 // Any thread: the encoding, a pure function of the bytes.
 void encodeSlot(CreateSlot& slot) {
   if (slot.readError.empty()) {
-    slot.section = encodeSection(slot.bytes.data(), slot.bytes.size());
+    slot.section = encodeSection(slot.bytes);
   }
 }
 

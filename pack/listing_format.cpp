@@ -47,8 +47,8 @@ std::string jsonRatio(std::uint64_t packed, std::uint64_t unpacked) {
 void addToTotals(ListingTotals& totals, const SectionRecord& record,
                  const SectionVerdict& verdict) {
   totals.sections += 1;
-  totals.packedBytes += compressedSize(record.header);
-  totals.unpackedBytes += decompressedSize(record.header);
+  totals.packedBytes += record.header.compressedSize;
+  totals.unpackedBytes += record.header.decompressedSize;
   if (verdict.status != SectionStatus::ok) {
     totals.problems += 1;
   }
@@ -67,8 +67,8 @@ std::string tableHeader(bool verbose) {
 
 void appendTableRow(std::string& out, const SectionRecord& record, const SectionVerdict& verdict,
                     bool verbose) {
-  const std::uint32_t packed = compressedSize(record.header);
-  const std::uint32_t unpacked = decompressedSize(record.header);
+  const std::uint32_t packed = record.header.compressedSize;
+  const std::uint32_t unpacked = record.header.decompressedSize;
   char computed[8] = "-";
   char unread[16] = "-";
   if (verdict.decoded) {
@@ -126,8 +126,8 @@ std::string jsonFileStart(const std::string& fileName) {
 
 void appendJsonSection(std::string& out, const SectionRecord& record,
                        const SectionVerdict& verdict) {
-  const std::uint32_t packed = compressedSize(record.header);
-  const std::uint32_t unpacked = decompressedSize(record.header);
+  const std::uint32_t packed = record.header.compressedSize;
+  const std::uint32_t unpacked = record.header.decompressedSize;
   char computed[8] = "null";
   char unread[16] = "null";
   if (verdict.decoded) {

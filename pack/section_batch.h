@@ -49,7 +49,7 @@ bool fillBatch(SectionBatch& batch, ReadOne readOne) {
     if (!readOne(next.record)) {
       break;
     }
-    const std::size_t outputBytes = decompressedSize(next.record.header);
+    const std::size_t outputBytes = next.record.header.decompressedSize;
     bytes += next.record.data.capacity() +
              (next.output.capacity() > outputBytes ? next.output.capacity() : outputBytes);
     ++batch.count;

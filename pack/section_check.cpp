@@ -2,22 +2,21 @@
 #include "pack/section_check.h"
 
 #include <cstdio>
+#include <span>
 
-#include "codec/fast_decoder.h"
 #include "pack/messages.h"
 
 namespace quarnel::pack {
 
 SectionVerdict checkSection(const SectionRecord& record, std::vector<std::uint8_t>& output) {
-  const std::uint32_t size = decompressedSize(record.header);
+  const std::uint32_t size = record.header.decompressedSize;
   const std::uint32_t length = dataLength(record.header);
   output.assign(size, 0);
 
   SectionVerdict verdict;
   if (size != 0 && length != 0) {
-    const DecodeResult result =
-        decodeSectionFast(record.data.data(), output.data(), record.header.ch,
-                          static_cast<std::int32_t>(length), static_cast<std::int32_t>(size));
+    const DecodeResult result = decodeSectionData(std::span(record.data).first(length),
+                                                  record.header.ch, std::span(output));
     verdict.decoded = true;
     verdict.computedChecksum = static_cast<std::uint8_t>(result.checksum & 0xFFu);
     verdict.fault = result.fault;
@@ -52,20 +51,6 @@ const char* statusName(SectionStatus status) {
   return "?";
 }
 
-const char* faultName(DecodeFault fault) {
-  switch (fault) {
-    case DecodeFault::none:
-      return "";
-    case DecodeFault::streamExhausted:
-      return "stream exhausted";
-    case DecodeFault::outputOverflow:
-      return "output overflow";
-    case DecodeFault::copyOutOfRange:
-      return "copy out of range";
-  }
-  return "?";
-}
-
 std::string describeProblem(const SectionRecord& record, const SectionVerdict& verdict) {
   char text[160];
   switch (verdict.status) {
@@ -83,8 +68,8 @@ std::string describeProblem(const SectionRecord& record, const SectionVerdict& v
                     record.missingBytes);
       return text;
     case SectionStatus::empty:
-      return decompressedSize(record.header) == 0 ? "empty (unpacked size 0)"
-                                                  : "empty (no data bytes)";
+      return record.header.decompressedSize == 0 ? "empty (unpacked size 0)"
+                                                 : "empty (no data bytes)";
   }
   return "";
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/section_decoder.h"
 #include "pack/section_reader.h"
+#include "quarnel/decode.h"
 
 namespace quarnel::pack {
 
@@ -33,9 +33,6 @@ SectionVerdict checkSection(const SectionRecord& record, std::vector<std::uint8_
 
 // "ok", "checksum mismatch", "damaged", "truncated", "empty".
 const char* statusName(SectionStatus status);
-
-// "stream exhausted", "output overflow", "copy out of range"; "" for none.
-const char* faultName(DecodeFault fault);
 
 // One line's worth on what is wrong, e.g. "checksum mismatch (stored 0x47,
 // computed 0x12)"; "" for an ok section.

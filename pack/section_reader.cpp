@@ -2,7 +2,6 @@
 #include "pack/section_reader.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace quarnel::pack {
 namespace {
@@ -40,23 +39,22 @@ ReadStep readNextSection(SectionReader& reader, SectionRecord& record) {
   if (reader.trailingBytes != 0) {
     return ReadStep::trailing;
   }
-  std::uint8_t raw[sectionHeaderSize] = {};
-  const std::size_t headerBytes = readBlock(reader.file, raw, sizeof raw, reader.error);
+  HeaderBytes raw{};
+  const std::size_t headerBytes = readBlock(reader.file, raw.data(), raw.size(), reader.error);
   if (reader.error != 0) {
     return ReadStep::failed;
   }
   if (headerBytes == 0) {
     return ReadStep::end;
   }
-  if (headerBytes < sizeof raw) {
+  if (headerBytes < raw.size()) {
     reader.trailingBytes = static_cast<std::uint32_t>(headerBytes);
     reader.offset += headerBytes;
     return ReadStep::trailing;
   }
-  static_assert(headerLayoutIsPacked());
   record.number = reader.sectionsRead + 1;
   record.offset = reader.offset;
-  std::memcpy(&record.header, raw, sizeof raw);
+  record.header = headerFromBytes(raw);
 
   const std::uint32_t length = dataLength(record.header);
   record.data.assign(length, 0);
@@ -65,7 +63,7 @@ ReadStep readNextSection(SectionReader& reader, SectionRecord& record) {
     return ReadStep::failed;
   }
   record.missingBytes = length - static_cast<std::uint32_t>(dataBytes);
-  reader.offset += sizeof raw + dataBytes;
+  reader.offset += raw.size() + dataBytes;
   reader.sectionsRead += 1;
   return ReadStep::section;
 }

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "codec/section_header.h"
+#include "quarnel/section_header.h"
 
 namespace quarnel::pack {
 

@@ -35,7 +35,7 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
       [&](const SectionBatch& batch) {
         for (std::size_t i = 0; i < batch.count; ++i) {
           const CheckedSection& s = batch.sections[i];
-          bytes += decompressedSize(s.record.header);
+          bytes += s.record.header.decompressedSize;
           if (s.verdict.status != SectionStatus::ok) {
             ++problems;
             if (sayProblems) {

@@ -8,9 +8,9 @@
 
 #include "codec/match_finder.h"
 #include "codec/optimal_parse.h"
-#include "codec/section_encoder.h"
-#include "codec/section_header.h"
 #include "codec/stream_writer.h"
+#include "quarnel/encode.h"
+#include "quarnel/section_header.h"
 #include "tests/codec/encoder_samples.h"
 
 namespace quarnel {
@@ -72,10 +72,9 @@ std::uint64_t exhaustiveMinimumBits(const Bytes& x) {
 }
 
 std::uint64_t encodedStreamBits(const Bytes& input) {
-  const EncodedSection section = encodeSection(input.data(), input.size());
+  const EncodedSection section = encodeSection(input);
   EXPECT_EQ(section.status, EncodeStatus::ok);
-  SectionHeader header{};
-  std::memcpy(&header, section.bytes.data(), sectionHeaderSize);
+  const SectionHeader header = headerFromBytes(std::span(section.bytes).first<sectionHeaderSize>());
   // A ch of 0 would waste the whole last byte, one above 8 reads zeros.
   EXPECT_GE(header.ch, 1);
   EXPECT_LE(header.ch, 8);

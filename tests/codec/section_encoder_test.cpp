@@ -1,4 +1,4 @@
-#include "codec/section_encoder.h"
+#include "quarnel/encode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "codec/section_decoder.h"
-#include "codec/section_header.h"
+#include "quarnel/section_header.h"
 #include "tests/codec/encoder_samples.h"
 #include "tests/support/hex.h"
 
@@ -92,23 +92,21 @@ PlainReading readPlainly(const Bytes& stream, int ch, std::size_t size) {
 }
 
 SectionHeader headerOf(const Bytes& section) {
-  SectionHeader header{};
-  std::memcpy(&header, section.data(), sectionHeaderSize);
-  return header;
+  return headerFromBytes(std::span(section).first<sectionHeaderSize>());
 }
 
 // Encodes input and checks every promise a section makes: its header, the
 // reference decoder's reading (exact-size buffers, so the sanitizer build
 // sees any stray access) and the plain reading.
 void expectRoundTrip(const Bytes& input) {
-  const EncodedSection section = encodeSection(input.data(), input.size());
+  const EncodedSection section = encodeSection(input);
   ASSERT_EQ(section.status, EncodeStatus::ok);
   ASSERT_GT(section.bytes.size(), static_cast<std::size_t>(sectionHeaderSize));
   const SectionHeader header = headerOf(section.bytes);
   const Bytes stream(section.bytes.begin() + sectionHeaderSize, section.bytes.end());
 
-  EXPECT_EQ(decompressedSize(header), input.size());
-  EXPECT_EQ(compressedSize(header), section.bytes.size());
+  EXPECT_EQ(header.decompressedSize, input.size());
+  EXPECT_EQ(header.compressedSize, section.bytes.size());
   EXPECT_EQ(Bytes(section.bytes.begin() + 2, section.bytes.begin() + 4), Bytes(2, 0));
   EXPECT_EQ(Bytes(section.bytes.begin() + 6, section.bytes.begin() + 8), Bytes(2, 0));
   EXPECT_GE(header.ch, 1);
@@ -180,8 +178,8 @@ TEST(SectionEncoder, UsesARepeatAtTheFarthestReachButNotBeyond) {
   const Bytes outOfReach = concat(test::randomBytes(4097, 9), test::randomBytes(4097, 9));
   expectRoundTrip(inReach);
   expectRoundTrip(outOfReach);
-  const auto near = encodeSection(inReach.data(), inReach.size()).bytes.size();
-  const auto far = encodeSection(outOfReach.data(), outOfReach.size()).bytes.size();
+  const auto near = encodeSection(inReach).bytes.size();
+  const auto far = encodeSection(outOfReach).bytes.size();
   // 4096 copied bytes take 16 long copies of 23 bits instead of 4096 literals.
   EXPECT_LT(near, 4096u + 200u);
   EXPECT_GT(far, 2 * 4097u);
@@ -203,7 +201,7 @@ class Refusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, GivesTheStatusAndNoBytes) {
   const RefusalCase& c = GetParam();
-  const EncodedSection section = encodeSection(c.nullData ? nullptr : c.input.data(), c.size);
+  const EncodedSection section = encodeSection({c.nullData ? nullptr : c.input.data(), c.size});
   EXPECT_EQ(section.status, c.status);
   EXPECT_TRUE(section.bytes.empty());
 }
@@ -267,12 +265,12 @@ TEST(SectionEncoder, FillsASectionToTheLastByteAndRefusesOneByteMore) {
     ++fits;
   ASSERT_EQ(sectionBytes(fits), maxSectionBytes) << "no input length fills a section exactly";
 
-  const EncodedSection largest = encodeSection(all.data(), fits);
+  const EncodedSection largest = encodeSection(std::span(all).first(fits));
   ASSERT_EQ(largest.status, EncodeStatus::ok);
   EXPECT_EQ(largest.bytes.size(), maxSectionBytes);
   expectRoundTrip(Bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(fits)));
 
-  const EncodedSection tooLarge = encodeSection(all.data(), fits + 1);
+  const EncodedSection tooLarge = encodeSection(std::span(all).first(fits + 1));
   EXPECT_EQ(tooLarge.status, EncodeStatus::sectionTooLarge);
   EXPECT_TRUE(tooLarge.bytes.empty());
 }

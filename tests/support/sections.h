@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "quarnel/section_header.h"
 #include "tests/support/hex.h"
 
 namespace quarnel::test {
@@ -34,15 +35,13 @@ inline std::string makeSection(int ch, int checksum, int decompressedSize,
                                const std::vector<std::uint8_t>& data, int compressedSize = -1) {
   if (compressedSize < 0)
     compressedSize = static_cast<int>(data.size()) + 10;
-  std::string s;
-  s += static_cast<char>(ch);
-  s += static_cast<char>(checksum);
-  s += std::string(2, '\0');
-  s += static_cast<char>(decompressedSize >> 8);
-  s += static_cast<char>(decompressedSize & 0xFF);
-  s += std::string(2, '\0');
-  s += static_cast<char>(compressedSize >> 8);
-  s += static_cast<char>(compressedSize & 0xFF);
+  SectionHeader header;
+  header.ch = static_cast<std::uint8_t>(ch);
+  header.checksum = static_cast<std::uint8_t>(checksum);
+  header.decompressedSize = static_cast<std::uint16_t>(decompressedSize);
+  header.compressedSize = static_cast<std::uint16_t>(compressedSize);
+  const HeaderBytes bytes = headerToBytes(header);
+  std::string s(bytes.begin(), bytes.end());
   s.append(data.begin(), data.end());
   return s;
 }

@@ -1,14 +1,16 @@
 // Encoding of up to 65535 bytes into one well-formed section (header and
-// compressed data) whose stream is the shortest this format allows.
+// compressed data) whose stream is the shortest the format allows. The
+// header's unused bytes are 0.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
-namespace quarnel {
+#include "quarnel/api.h"
+#include "quarnel/section_header.h"
 
-inline constexpr std::size_t maxSectionBytes = 65535;
+namespace quarnel {
 
 enum class EncodeStatus : std::uint8_t {
   ok,
@@ -17,11 +19,12 @@ enum class EncodeStatus : std::uint8_t {
   sectionTooLarge,  // header and stream together exceed maxSectionBytes
 };
 
-struct EncodedSection {
+struct [[nodiscard]] EncodedSection {
   EncodeStatus status;
   std::vector<std::uint8_t> bytes;  // header followed by the stream; empty unless ok
 };
 
-EncodedSection encodeSection(const std::uint8_t* data, std::size_t size);
+// May throw std::bad_alloc, like any allocation; nothing else.
+[[nodiscard]] QUARNEL_API EncodedSection encodeSection(std::span<const std::uint8_t> data);
 
 }  // namespace quarnel

@@ -1,0 +1,12 @@
+/* Marks the calls that libquarnel exports. The library is built with hidden
+ * visibility, so only what carries QUARNEL_API is seen from outside it. */
+#ifndef QUARNEL_API_H
+#define QUARNEL_API_H
+
+#if defined(__GNUC__) || defined(__clang__)
+#define QUARNEL_API __attribute__((visibility("default")))
+#else
+#define QUARNEL_API
+#endif
+
+#endif /* QUARNEL_API_H */

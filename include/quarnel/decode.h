@@ -1,0 +1,46 @@
+// Decoding of one section's compressed data into its decompressed bytes.
+//
+// Safety promise, kept by every decoder in this library on any input
+// whatsoever (any bytes, any ch, any sizes): decoding reads only inside the
+// data it is given and writes only inside the output it is given. It never
+// allocates, prints, throws or fails; a stream that breaks the format stops
+// decoding before the offending command writes anything, and the fault is
+// named in the result. Output bytes that a damaged stream never reaches keep
+// their prior value.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "quarnel/api.h"
+
+namespace quarnel {
+
+enum class DecodeFault : std::uint8_t {
+  none,
+  streamExhausted,  // a fetch needed the byte before the data's first
+  outputOverflow,   // a command would store more bytes than the output has left
+  copyOutOfRange,   // a copy's first source byte lies at or beyond the output's end
+  tooLarge,         // data or output longer than a section holds; nothing read or written
+};
+
+struct [[nodiscard]] DecodeResult {
+  std::uint32_t checksum;    // XOR of the data bytes fetched
+  DecodeFault fault;         // none for a well-formed stream
+  std::int32_t unreadBytes;  // whole data bytes never fetched (0 when used up)
+};
+
+// "none", "stream exhausted", "output overflow", "copy out of range",
+// "too large".
+[[nodiscard]] QUARNEL_API const char* faultName(DecodeFault fault);
+
+// Decodes the data of one section (dataLength bytes, at most maxSectionBytes)
+// into output, whose size is the section's decompressedSize (at most
+// maxSectionBytes), filling it from its end toward its start. A sound section
+// gives fault none, unreadBytes 0 and a checksum whose low 8 bits equal the
+// header's.
+[[nodiscard]] QUARNEL_API DecodeResult decodeSectionData(std::span<const std::uint8_t> data,
+                                                         std::uint8_t ch,
+                                                         std::span<std::uint8_t> output);
+
+}  // namespace quarnel
