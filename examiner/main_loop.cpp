@@ -6,16 +6,14 @@
 
 #include "examiner/console.h"
 #include "examiner/save_dialogue.h"
+#include "platform/file_ptr.h"
 #include "quarnel/decode.h"
 #include "quarnel/section_header.h"
 
 namespace quarnel {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FilePtr;
 using Buffer = std::unique_ptr<std::uint8_t[]>;
 
 // Everything that lives longer than one section.

@@ -1,30 +1,10 @@
 #include "examiner/save_dialogue.h"
 
-#include <cerrno>
-
 #include <unistd.h>
 
+#include "platform/descriptor_io.h"
+
 namespace quarnel {
-namespace {
-
-// Writes straight to the descriptor, so that the count is what the system
-// accepted. Stops at the first error.
-std::uint32_t writeAll(int fd, const std::uint8_t* data, std::uint32_t size) {
-  std::uint32_t written = 0;
-  while (written < size) {
-    const ssize_t n = ::write(fd, data + written, size - written);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      break;
-    }
-    written += static_cast<std::uint32_t>(n);
-  }
-  return written;
-}
-
-}  // namespace
 
 void offerSave(Console& console, const ExaminerIo& io, std::FILE* examined,
                const std::uint8_t* data, std::uint32_t size) {
@@ -44,7 +24,8 @@ void saveDecompressed(Console& console, const ExaminerIo& io, std::FILE* examine
     const std::string name = console.inputLine;
     const int fd = isUsableName(name) ? io.openOutput(name, examined) : -1;
     if (fd >= 0) {
-      const std::uint32_t written = writeAll(fd, data, size);
+      // Straight to the descriptor, so that the count is what the system accepted.
+      const auto written = static_cast<std::uint32_t>(platform::writeAll(fd, data, size).written);
       const bool closed = ::close(fd) == 0;
       std::fprintf(console.out, "%u bytes written.\n", written);
       if (written < size || !closed) {

@@ -4,27 +4,13 @@
 #include <unistd.h>
 
 #include "examiner/examiner_io.h"
+#include "platform/descriptor_io.h"
 
 namespace quarnel {
 namespace {
 
-// O_NONBLOCK keeps a FIFO without a peer from hanging the open; it is
-// cleared at once, since every later read or write is meant to block.
-int openWithoutWaiting(const std::string& name, int flags) {
-  const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    return -1;
-  }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 std::FILE* openInputFile(const std::string& name) {
-  const int fd = openWithoutWaiting(name, O_RDONLY);
+  const int fd = platform::openWithoutWaiting(name.c_str(), O_RDONLY);
   if (fd < 0) {
     return nullptr;
   }
@@ -50,7 +36,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 int openOutputFile(const std::string& name, std::FILE* examined) {
   // Opened without truncation, so that the file being examined can be
   // recognised, under whatever name, before a byte of it is lost.
-  const int fd = openWithoutWaiting(name, O_WRONLY | O_CREAT);
+  const int fd = platform::openWithoutWaiting(name.c_str(), O_WRONLY | O_CREAT);
   if (fd < 0) {
     return -1;
   }

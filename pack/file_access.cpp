@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/descriptor_io.h"
+
 namespace quarnel::pack {
 namespace {
 
@@ -31,16 +33,13 @@ std::string systemError(int error) {
 }
 
 FilePtr openForReading(const std::string& name, std::string& error) {
-  // O_NONBLOCK keeps a FIFO without a writer from hanging the open; reads
-  // are meant to block, so it is cleared at once.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = platform::openWithoutWaiting(name.c_str(), O_RDONLY);
   if (fd < 0) {
     error = systemError(errno);
     return nullptr;
   }
   struct stat info {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &info) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+  if (::fstat(fd, &info) != 0) {
     error = systemError(errno);
     ::close(fd);
     return nullptr;
@@ -117,17 +116,10 @@ bool makeDirectories(const std::string& path, std::string& error) {
 }
 
 bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size, std::string& error) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      error = systemError(errno);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+  const platform::WriteOutcome outcome = platform::writeAll(fd, bytes, size);
+  if (outcome.error != 0) {
+    error = systemError(outcome.error);
+    return false;
   }
   return true;
 }

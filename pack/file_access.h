@@ -9,15 +9,13 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
+
+#include "platform/file_ptr.h"
 
 namespace quarnel::pack {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using platform::FilePtr;
 
 // The text of an errno value, e.g. "No such file or directory".
 std::string systemError(int error);

@@ -6,6 +6,7 @@
 
 #include "pack/commands.h"
 #include "pack/messages.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ int runCommand(const quarnel::pack::PackOptions& options) {
 
 int main(int argc, char** argv) {
   using namespace quarnel::pack;
+  if (!quarnel::platform::ensureStandardDescriptors()) {
+    return exitProblem;
+  }
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const OptionsParse parsed = parseArguments(arguments);
   if (!parsed.usageError.empty()) {

@@ -1,11 +1,13 @@
 // Runs a built program as a user would: arguments, standard input fed from
-// bytes (or closed), a working folder, and its whole output captured.
+// bytes, a file or closed, a working folder, and its whole output captured.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,18 +34,32 @@ inline void writeWholeFile(const std::filesystem::path& path, const std::string&
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Runs program with args in folder. stdinBytes, when given, is all of its
-// standard input; without it standard input is /dev/null.
+// How a run's standard streams and limits are set up. By default standard
+// input is /dev/null and standard output and error are captured.
+struct RunSetup {
+  std::optional<std::string> stdinBytes;  // all of standard input, when given
+  std::string stdinPath = "/dev/null";    // read when no bytes are given
+  std::string stdoutPath;                 // written instead of capturing, when given
+  bool closeStdin = false;                // run with descriptor 0 closed
+  bool closeStdout = false;               // run with descriptor 1 closed
+  bool closeStderr = false;               // run with descriptor 2 closed
+  std::uint64_t addressSpaceLimit = 0;    // RLIMIT_AS in bytes; 0 for none
+  std::vector<std::string> environment;   // NAME=value added to the program's
+};
+
+// Runs program with args in folder as setup says.
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& folder,
-                             const std::optional<std::string>& stdinBytes = std::nullopt) {
+                             const std::filesystem::path& folder, const RunSetup& setup) {
   namespace fs = std::filesystem;
   char scratchTemplate[] = "/tmp/quarnel-run-XXXXXX";
   const fs::path scratch = ::mkdtemp(scratchTemplate);
-  const fs::path inPath = scratch / "stdin";
-  const fs::path outPath = scratch / "stdout";
+  const fs::path inPath = setup.stdinBytes ? scratch / "stdin" : fs::path(setup.stdinPath);
+  const fs::path outPath =
+      setup.stdoutPath.empty() ? scratch / "stdout" : fs::path(setup.stdoutPath);
   const fs::path errPath = scratch / "stderr";
-  writeWholeFile(inPath, stdinBytes.value_or(""));
+  if (setup.stdinBytes) {
+    writeWholeFile(inPath, *setup.stdinBytes);
+  }
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -54,12 +70,32 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
   ProgramRun run;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const int in = ::open(stdinBytes ? inPath.c_str() : "/dev/null", O_RDONLY);
+    const int in = ::open(inPath.c_str(), O_RDONLY);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
         ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) {
       ::_exit(127);
+    }
+    for (const int fd : {in, out, err}) {
+      if (fd > 2) {
+        ::close(fd);
+      }
+    }
+    const bool closes[] = {setup.closeStdin, setup.closeStdout, setup.closeStderr};
+    for (int fd = 0; fd < 3; ++fd) {
+      if (closes[fd]) {
+        ::close(fd);
+      }
+    }
+    if (setup.addressSpaceLimit != 0) {
+      const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        ::_exit(127);
+      }
+    }
+    for (const auto& variable : setup.environment) {
+      ::putenv(const_cast<char*>(variable.c_str()));
     }
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -68,10 +104,22 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
   if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
     run.exitStatus = WEXITSTATUS(status);
   }
-  run.out = readWholeFile(outPath);
+  if (setup.stdoutPath.empty()) {
+    run.out = readWholeFile(outPath);
+  }
   run.err = readWholeFile(errPath);
   fs::remove_all(scratch);
   return run;
+}
+
+// Runs program with args in folder. stdinBytes, when given, is all of its
+// standard input; without it standard input is /dev/null.
+inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& folder,
+                             const std::optional<std::string>& stdinBytes = std::nullopt) {
+  RunSetup setup;
+  setup.stdinBytes = stdinBytes;
+  return runProgram(program, args, folder, setup);
 }
 
 // A fresh empty folder, removed with everything in it when the fixture goes.

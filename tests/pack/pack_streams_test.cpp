@@ -1,0 +1,84 @@
+// End to end: quarnel-pack run with standard streams closed. No file it
+// opens may take the place of a closed standard stream, so a closed standard
+// error swallows the messages instead of writing them into OUT, and a closed
+// standard input reads as empty rather than as one of the inputs.
+#include <gtest/gtest.h>
+
+#include "tests/pack/pack_cli.h"
+
+namespace quarnel {
+namespace {
+
+using test::Files;
+using test::snapshot;
+using test::TempFolder;
+using test::writeFiles;
+
+const Files twoInputs = {{"a", "alpha text, alpha text, alpha text\n"},
+                         {"b", "beta text, beta text, beta text\n"}};
+
+struct ClosedStreamCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool closeStdin;
+  bool closeStderr;
+};
+
+void PrintTo(const ClosedStreamCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ClosedStream : public testing::TestWithParam<ClosedStreamCase> {};
+
+// The same command with the streams open: what the closed run must match,
+// file for file, apart from what went to the closed stream.
+TEST_P(ClosedStream, ChangesNothingButWhereThatStreamsBytesGo) {
+  const ClosedStreamCase& c = GetParam();
+  TempFolder openFolder;
+  TempFolder closedFolder;
+  writeFiles(openFolder.path(), twoInputs);
+  writeFiles(closedFolder.path(), twoInputs);
+  const test::ProgramRun open = test::runPack(c.args, openFolder.path());
+  test::RunSetup setup;
+  setup.closeStdin = c.closeStdin;
+  setup.closeStderr = c.closeStderr;
+  const test::ProgramRun closed =
+      test::runProgram(QUARNEL_PACK_PATH, c.args, closedFolder.path(), setup);
+
+  EXPECT_EQ(closed.exitStatus, open.exitStatus);
+  EXPECT_EQ(closed.out, open.out);
+  EXPECT_EQ(closed.err, c.closeStderr ? "" : open.err);
+  EXPECT_EQ(snapshot(closedFolder.path()), snapshot(openFolder.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pack, ClosedStream,
+    testing::Values(
+        ClosedStreamCase{
+            "VerboseCreateWithoutStderr", {"create", "-v", "bad.dat", "a", "b"}, false, true},
+        ClosedStreamCase{
+            "CreateFromStdinWithoutStdin", {"create", "-v", "in.dat", "a", "-"}, true, false},
+        ClosedStreamCase{"CreateWithNeitherStdinNorStderr",
+                         {"create", "-v", "-f", "both.dat", "b", "-", "a"},
+                         true,
+                         true}),
+    [](const testing::TestParamInfo<ClosedStreamCase>& param) { return param.param.name; });
+
+// The closed run's OUT holds exactly the sections of the inputs: a message
+// written into it would show as bytes no open run writes.
+TEST(ClosedStderr, VerboseCreateMakesTheSameOutAsWithStderrOpen) {
+  TempFolder folder;
+  writeFiles(folder.path(), twoInputs);
+  test::RunSetup setup;
+  setup.closeStderr = true;
+  const test::ProgramRun run = test::runProgram(
+      QUARNEL_PACK_PATH, {"create", "-v", "bad.dat", "a", "b"}, folder.path(), setup);
+  ASSERT_EQ(run.exitStatus, 0);
+  ASSERT_EQ(test::runPack({"create", "good.dat", "a", "b"}, folder.path()).exitStatus, 0);
+  EXPECT_EQ(test::readWholeFile(folder / "bad.dat"), test::readWholeFile(folder / "good.dat"));
+  const test::ProgramRun check = test::runPack({"test", "bad.dat"}, folder.path());
+  EXPECT_EQ(check.exitStatus, 0) << check.err;
+}
+
+}  // namespace
+}  // namespace quarnel
