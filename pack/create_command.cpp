@@ -1,9 +1,10 @@
 // `create`: one section per input FILE, in order, written to a temporary
-// file beside OUT and renamed to OUT only when every FILE has been encoded
-// and written. Any refusal or failure removes the temporary file, so OUT is
-// either the complete new file or exactly what it was before. FILEs are read
-// in order and encoded on several threads; sections are written and
-// messages given in FILE order, so the result is the same for any -T.
+// file beside OUT and put in place only when every FILE has been encoded
+// and written (see output_file.h). Any refusal, failure or clean-up signal
+// removes the temporary file, so OUT is either the complete new file or
+// exactly what it was before. FILEs are read in order and encoded on
+// several threads; sections are written and messages given in FILE order,
+// so the result is the same for any -T.
 #include <cerrno>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "pack/file_access.h"
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
+#include "pack/output_file.h"
 #include "pack/progress_line.h"
 #include "quarnel/encode.h"
 
@@ -69,7 +71,7 @@ struct Creation {
   const PackOptions& options;
   const std::string& outName;
   FileIdentity out;  // of an OUT that already exists
-  TemporaryFile temp;
+  OutputFile temp;
   ProgressLine progress;
   std::uint64_t bytesDone = 0;
   bool allWell = true;
@@ -135,18 +137,13 @@ void addSection(Creation& c, const CreateSlot& slot) {
 
 int runCreate(const PackOptions& options) {
   const std::string& outName = options.operands[0];
-  const PathKind kind = kindOfPath(outName);
-  if (kind == PathKind::directory) {
-    reportAboutFile(outName, systemError(EISDIR));
+  Creation c{options, outName, {}, {}, {}};
+  std::string error = outputProblem(outName, options.force, &c.out);
+  if (!error.empty()) {
+    reportAboutFile(outName, error);
     return exitProblem;
   }
-  if (kind != PathKind::missing && !options.force) {
-    reportAboutFile(outName, "file exists (use -f to overwrite)");
-    return exitProblem;
-  }
-  Creation c{options, outName, identityOfPath(outName), {}, {}};
-  std::string error;
-  if (!createTemporaryBeside(outName, c.temp, error)) {
+  if (!startOutput(outName, c.temp, error)) {
     reportAboutFile(outName, error);
     return exitProblem;
   }
@@ -174,7 +171,7 @@ int runCreate(const PackOptions& options) {
   if (!c.allWell) {
     return exitProblem;
   }
-  if (!commitTemporary(c.temp, outName, error)) {
+  if (!finishOutput(c.temp, options.force, error)) {
     reportAboutFile(outName, error);
     return exitProblem;
   }

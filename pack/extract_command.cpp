@@ -1,11 +1,9 @@
 // `extract`: writes each chosen section's decoded bytes to its own file in
-// the output folder. A file is never replaced without -f, and even with -f
-// the input itself is never written: a replacement goes to a temporary file
-// that is renamed into place, which cannot write through a link. Sections
-// that fail their check are reported and skipped unless --keep-broken.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// the output folder. Each file is written to a temporary file and put in
+// place whole (see output_file.h): a file is never replaced without -f,
+// only a regular file is replaced with it, and never the input itself.
+// Sections that fail their check are reported and skipped unless
+// --keep-broken.
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "pack/file_access.h"
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
+#include "pack/output_file.h"
 #include "pack/output_names.h"
 #include "pack/section_batch.h"
 #include "pack/section_check.h"
@@ -22,40 +21,20 @@
 namespace quarnel::pack {
 namespace {
 
-bool writeNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                  std::string& error) {
-  const int fd = createExclusive(path, error);
-  if (fd < 0) {
-    if (error == systemError(EEXIST)) {
-      error = "file exists (use -f to overwrite)";
-    }
-    return false;
-  }
-  const bool written = writeAll(fd, bytes.data(), bytes.size(), error);
-  const bool closed = ::close(fd) == 0;
-  if (written && !closed) {
-    error = systemError(errno);
-  }
-  if (!written || !closed) {
-    ::unlink(path.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+// Writes bytes to path through a temporary file (see output_file.h).
+bool writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, bool replace,
                  const FileIdentity& input, std::string& error) {
-  if (sameFile(identityOfPath(path), input)) {
+  FileIdentity existing;
+  error = outputProblem(path, replace, &existing);
+  if (error.empty() && sameFile(existing, input)) {
     error = "is the input file; not overwritten";
+  }
+  if (!error.empty()) {
     return false;
   }
-  if (kindOfPath(path) == PathKind::directory) {
-    error = systemError(EISDIR);
-    return false;
-  }
-  TemporaryFile temp;
-  return createTemporaryBeside(path, temp, error) &&
-         writeAll(temp.fd, bytes.data(), bytes.size(), error) && commitTemporary(temp, path, error);
+  OutputFile out;
+  return startOutput(path, out, error) && writeAll(out.fd, bytes.data(), bytes.size(), error) &&
+         finishOutput(out, replace, error);
 }
 
 // The smallest chosen section number past the file's last section, or 0.
@@ -92,8 +71,7 @@ void extractSection(Extraction& ex, const SectionRecord& record,
   }
   const std::string path = sectionFileName(ex.options.directory, ex.stem, record.number);
   std::string error;
-  const bool written = ex.options.force ? replaceFile(path, output, ex.input, error)
-                                        : writeNewFile(path, output, error);
+  const bool written = writeOutput(path, output, ex.options.force, ex.input, error);
   if (!written) {
     ex.allWell = false;
     reportAboutFile(path, error);

@@ -5,10 +5,16 @@
 // in the order they were filled. So output, messages and files written are
 // the same for any thread count; only the time differs.
 //
+// Worker threads take no signals, so a signal handler always runs on the
+// calling thread, the one that opens and writes files.
+//
 // Memory is bounded: items live in a fixed ring of slots (slotsPerThread per
 // worker), reused round and round; filling waits while every slot is taken.
 // Nothing grows with the length of the stream.
 #pragma once
+
+#include <pthread.h>
+#include <signal.h>
 
 #include <condition_variable>
 #include <cstddef>
@@ -63,6 +69,11 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
     }
   };
 
+  // A new thread starts with its creator's signal mask.
+  sigset_t everySignal;
+  sigset_t callerMask;
+  sigfillset(&everySignal);
+  pthread_sigmask(SIG_BLOCK, &everySignal, &callerMask);
   std::vector<std::thread> workers;
   workers.reserve(threads);
   for (unsigned i = 0; i < threads; ++i) {
@@ -72,6 +83,7 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
       break;  // the system gave fewer threads than asked; go on with those
     }
   }
+  pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
 
   std::size_t consumed = 0;
   bool moreToFill = true;

@@ -34,16 +34,25 @@ inline void writeFiles(const std::filesystem::path& folder, const Files& files) 
   }
 }
 
-// Everything under folder; symbolic links are listed as "-> target".
+// Everything under folder; symbolic links are listed as "-> target", and
+// FIFOs, sockets and devices (never opened) as "(fifo)", "(socket)",
+// "(device)".
 inline Files snapshot(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
   Files files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
+    // Lexically: fs::relative would resolve a symbolic link to its target.
+    const std::string name = entry.path().lexically_relative(folder).string();
     if (entry.is_symlink()) {
       files[name] = "-> " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {
       files[name + "/"] = "";
+    } else if (entry.is_fifo()) {
+      files[name] = "(fifo)";
+    } else if (entry.is_socket()) {
+      files[name] = "(socket)";
+    } else if (!entry.is_regular_file()) {
+      files[name] = "(device)";
     } else {
       files[name] = readWholeFile(entry.path());
     }

@@ -337,13 +337,13 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "",
                 "quarnel-pack: s-001.bin: file exists (use -f to overwrite)\n"
-                "quarnel-pack: s-002.bin: file exists (use -f to overwrite)\n"},
+                "quarnel-pack: s-002.bin: is a directory, not a regular file; left as it is\n"},
         CliCase{"ForceReplaces",
                 {{"s.dat", sample}, {"s-001.bin", "mine"}, {"s-002.bin/", ""}},
                 {"extract", "-f", "s.dat"},
                 1,
                 "",
-                "quarnel-pack: s-002.bin: Is a directory\n",
+                "quarnel-pack: s-002.bin: is a directory, not a regular file; left as it is\n",
                 {{"s-001.bin", hello}}},
         CliCase{"BrokenSectionNotWritten",
                 {{"m.dat", mismatch}},
@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"create", "-f", "d", "a.txt"},
                 1,
                 "",
-                "quarnel-pack: d: Is a directory\n"},
+                "quarnel-pack: d: is a directory, not a regular file; left as it is\n"},
         CliCase{"OutputFolderMissing",
                 {{"a.txt", "text"}},
                 {"create", "no/out.dat", "a.txt"},
@@ -533,9 +533,9 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"VersionText", {}, {"--version"}, 0, "quarnel-pack 1.0\n", ""}),
     caseName);
 
-// With -f a replacement is renamed into place, so neither a hard link nor a
-// symbolic link at an output name can lead to writing into the input; a name
-// that is the input under another name is refused outright.
+// With -f a replacement is renamed into place, so a hard link at an output
+// name cannot lead to writing into the input, and a name that is the input
+// under another name is refused outright; a symbolic link is never replaced.
 TEST(ExtractForce, NeverWritesThroughALinkIntoTheInputOrAnotherFile) {
   TempFolder folder;
   writeFiles(folder.path(), {{"s.dat", sample}, {"other", "keep me"}});
@@ -545,17 +545,21 @@ TEST(ExtractForce, NeverWritesThroughALinkIntoTheInputOrAnotherFile) {
   EXPECT_EQ(inputLinks.exitStatus, 1);
   EXPECT_EQ(inputLinks.err,
             "quarnel-pack: s-001.bin: is the input file; not overwritten\n"
-            "quarnel-pack: s-002.bin: is the input file; not overwritten\n");
-  EXPECT_EQ(test::readWholeFile(folder / "s.dat"), sample);
+            "quarnel-pack: s-002.bin: is a symbolic link, not a regular file; left as it is\n");
+  EXPECT_EQ(snapshot(folder.path()), (Files{{"s.dat", sample},
+                                            {"other", "keep me"},
+                                            {"s-001.bin", sample},
+                                            {"s-002.bin", "-> s.dat"}}));
 
   std::filesystem::remove(folder / "s-001.bin");
-  std::filesystem::remove(folder / "s-002.bin");
-  std::filesystem::create_symlink("other", folder / "s-001.bin");
+  std::filesystem::create_hard_link(folder / "other", folder / "s-001.bin");
   const test::ProgramRun otherLink = runPack({"extract", "-f", "-s1", "s.dat"}, folder.path());
   EXPECT_EQ(otherLink.exitStatus, 0);
   EXPECT_EQ(otherLink.err, "");
-  EXPECT_EQ(snapshot(folder.path()),
-            (Files{{"s.dat", sample}, {"other", "keep me"}, {"s-001.bin", hello}}));
+  EXPECT_EQ(snapshot(folder.path()), (Files{{"s.dat", sample},
+                                            {"other", "keep me"},
+                                            {"s-001.bin", hello},
+                                            {"s-002.bin", "-> s.dat"}}));
 }
 
 // Every way of asking for help gives the same text on standard output, which

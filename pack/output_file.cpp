@@ -1,0 +1,153 @@
+// Temporary files put in place with rename(2) or renameat2(2).
+#include "pack/output_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "pack/signal_cleanup.h"
+
+namespace quarnel::pack {
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+const char* kindName(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return "a directory";
+  }
+  if (S_ISLNK(mode)) {
+    return "a symbolic link";
+  }
+  if (S_ISFIFO(mode)) {
+    return "a FIFO";
+  }
+  if (S_ISSOCK(mode)) {
+    return "a socket";
+  }
+  if (S_ISCHR(mode)) {
+    return "a character device";
+  }
+  if (S_ISBLK(mode)) {
+    return "a block device";
+  }
+  return "not a plain file";
+}
+
+// Renames without ever replacing. File systems without RENAME_NOREPLACE
+// get link(2), which cannot replace either, and then the temporary name
+// is dropped.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+    return false;
+  }
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    return false;
+  }
+  ::unlink(from.c_str());
+  return true;
+}
+
+void syncFolder(const std::string& folder) {
+  // Makes the new name durable; a failure here loses nothing already named.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+std::string outputProblem(const std::string& path, bool replace, FileIdentity* existing) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT ? "" : systemError(errno);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return std::string("is ") + kindName(info.st_mode) + ", not a regular file; left as it is";
+  }
+  if (!replace) {
+    return "file exists (use -f to overwrite)";
+  }
+  if (existing != nullptr) {
+    *existing = {true, info.st_dev, info.st_ino};
+  }
+  return "";
+}
+
+OutputFile::~OutputFile() {
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  if (!placed && !tempPath.empty()) {
+    ::unlink(tempPath.c_str());
+  }
+  forgetTemporary(record);
+}
+
+bool startOutput(const std::string& finalPath, OutputFile& out, std::string& error) {
+  removeTemporariesOnSignals();
+  RecordedTemporary temp = createRecordedTemporary(folderOf(finalPath));
+  if (temp.fd < 0) {
+    error = systemError(errno);
+    return false;
+  }
+  out.finalPath = finalPath;
+  out.tempPath = std::move(temp.path);
+  out.fd = temp.fd;
+  out.record = temp.slot;
+  return true;
+}
+
+bool finishOutput(OutputFile& out, bool replace, std::string& error) {
+  const mode_t mode = static_cast<mode_t>(0666) & ~currentUmask();
+  if (::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0) {
+    error = systemError(errno);
+    return false;
+  }
+  const int fd = out.fd;
+  out.fd = -1;
+  if (::close(fd) != 0) {
+    error = systemError(errno);
+    return false;
+  }
+  // Checked again: something may have taken the name since the first look.
+  error = outputProblem(out.finalPath, replace);
+  if (!error.empty()) {
+    return false;
+  }
+  const bool renamed = replace ? ::rename(out.tempPath.c_str(), out.finalPath.c_str()) == 0
+                               : renameNoReplace(out.tempPath, out.finalPath);
+  if (!renamed) {
+    const int cause = errno;
+    error = cause == EEXIST ? outputProblem(out.finalPath, false) : systemError(cause);
+    if (error.empty()) {
+      error = systemError(cause);
+    }
+    return false;
+  }
+  out.placed = true;
+  forgetTemporary(out.record);
+  out.record = -1;
+  syncFolder(folderOf(out.finalPath));
+  return true;
+}
+
+}  // namespace quarnel::pack

@@ -1,0 +1,34 @@
+// Temporary files that SIGTERM, SIGINT and SIGHUP do not leave behind.
+// Their names are recorded, before the files exist, in fixed static
+// storage; the handler does nothing but unlink(2) the recorded names and
+// then end the process by the same signal, so the parent sees it die as it
+// would have without the handler. A signal that was ignored when the
+// handlers were installed (nohup, a background job) stays ignored.
+//
+// The handler must run on the thread that creates the files, between its
+// steps: worker threads block every signal (see ordered_work.h), and the
+// creation itself runs with the three signals blocked, so a signal never
+// falls between a file's creation and the record of its name.
+#pragma once
+
+#include <string>
+
+namespace quarnel::pack {
+
+// Idempotent; call before the first temporary file is made.
+void removeTemporariesOnSignals();
+
+struct RecordedTemporary {
+  int fd = -1;    // open for writing, or -1 with errno set
+  int slot = -1;  // where the name is recorded
+  std::string path;
+};
+
+// Creates a new file named ".quarnel-XXXXXX" (unique) in folder, mode 0600,
+// with its name recorded. Fails with EMFILE when every record is in use.
+RecordedTemporary createRecordedTemporary(const std::string& folder);
+
+// Drops the record, once the file has been renamed or removed.
+void forgetTemporary(int slot);
+
+}  // namespace quarnel::pack
