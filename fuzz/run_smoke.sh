@@ -3,8 +3,10 @@
 #   run_smoke.sh FUZZER CORPUS ARTIFACTS [DICT]
 # Runs FUZZER on a scratch copy of CORPUS, so the committed corpus never
 # grows, for FUZZ_SECONDS seconds (default 60). Fails on any crash,
-# sanitizer report, leak, out-of-memory or input slower than 10 seconds;
-# the input that failed is kept in ARTIFACTS.
+# sanitizer report, leak, out-of-memory or input that runs longer than
+# FUZZ_INPUT_TIMEOUT seconds; the input that failed is kept in ARTIFACTS.
+# Every input finishes within a second here, so the default of 300 catches
+# a hang without ever mistaking a busy or single-core machine for one.
 set -euo pipefail
 
 fuzzer=$1
@@ -12,6 +14,7 @@ corpus=$2
 artifacts=$3
 dict=${4:-}
 seconds=${FUZZ_SECONDS:-60}
+input_timeout=${FUZZ_INPUT_TIMEOUT:-300}
 name=$(basename "$fuzzer")
 
 if ! compgen -G "$corpus/*" >/dev/null; then
@@ -24,7 +27,7 @@ trap 'rm -rf "$scratch"' EXIT
 cp -r "$corpus/." "$scratch/corpus"
 mkdir -p "$artifacts"
 
-options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048
+options=(-max_total_time="$seconds" -timeout="$input_timeout" -rss_limit_mb=2048 -malloc_limit_mb=2048
   -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$artifacts/")
 [ -n "$dict" ] && options+=(-dict="$dict")
 

@@ -6,6 +6,7 @@
 // several threads; sections are written and messages given in FILE order,
 // so the result is the same for any -T.
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "pack/commands.h"
@@ -147,7 +148,10 @@ int runCreate(const PackOptions& options) {
     reportAboutFile(outName, error);
     return exitProblem;
   }
-  c.progress = startProgress(options.verbosity >= 0 && standardErrorIsTerminal());
+  ProgressSettings progress;
+  progress.enabled = options.verbosity >= 0 && standardErrorIsTerminal();
+  progress.delay = options.progressDelay.value_or(defaultProgressDelay);
+  c.progress = startProgress(std::move(progress));
   // Every FILE is looked at, so that one run names all the refusals.
   const std::size_t fileCount = options.operands.size() - 1;
   std::size_t next = 1;

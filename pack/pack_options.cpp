@@ -20,6 +20,7 @@ enum class Option : std::uint8_t {
   keepBroken,
   json,
   threads,
+  progressDelay,
   help,
   version
 };
@@ -31,7 +32,7 @@ struct OptionRule {
   bool takesValue;
 };
 
-constexpr std::array<OptionRule, 10> optionRules = {{
+constexpr std::array<OptionRule, 11> optionRules = {{
     {Option::force, 'f', "force", false},
     {Option::verbose, 'v', "verbose", false},
     {Option::quiet, 'q', "quiet", false},
@@ -40,6 +41,7 @@ constexpr std::array<OptionRule, 10> optionRules = {{
     {Option::keepBroken, '\0', "keep-broken", false},
     {Option::json, '\0', "json", false},
     {Option::threads, 'T', "threads", true},
+    {Option::progressDelay, '\0', "progress-delay", true},
     {Option::help, 'h', "help", false},
     {Option::version, 'V', "version", false},
 }};
@@ -57,7 +59,7 @@ const std::vector<CommandRule>& commandRules() {
   static const std::vector<CommandRule> rules = {
       {Command::create,
        "create",
-       {Option::force, Option::verbose, Option::quiet, Option::threads},
+       {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay},
        2,
        0,
        "an output file and at least one input FILE"},
@@ -116,6 +118,22 @@ unsigned parseThreadCount(const std::string& text) {
     }
   }
   return value;
+}
+
+// Milliseconds of --progress-delay: decimal digits only, at most
+// maxProgressDelay. Nothing when the text is not such a number.
+std::optional<std::chrono::milliseconds> parseProgressDelay(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  unsigned value = 0;
+  for (const char digit : text) {
+    value = value * 10 + static_cast<unsigned>(digit - '0');
+    if (value > maxProgressDelay) {
+      return std::nullopt;
+    }
+  }
+  return std::chrono::milliseconds(value);
 }
 
 std::string displayName(const OptionRule& rule) {
@@ -187,6 +205,17 @@ struct Parser {
         o.threads = parseThreadCount(value);
         if (o.threads == 0) {
           fail("invalid thread count '" + value + "': expected a whole number from 1");
+        }
+        break;
+      case Option::progressDelay:
+        if (o.progressDelay) {
+          fail("option --progress-delay given twice");
+          return;
+        }
+        o.progressDelay = parseProgressDelay(value);
+        if (!o.progressDelay) {
+          fail("invalid progress delay '" + value + "': expected milliseconds from 0 to " +
+               std::to_string(maxProgressDelay));
         }
         break;
       case Option::sections: {

@@ -4,6 +4,7 @@
 // wrong is a usage error, described in one line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +24,10 @@ struct PackOptions {
   int verbosity = 0;  // each -v adds one, each -q takes one away
   std::string directory = ".";
   std::optional<SectionList> sections;
-  unsigned threads = 0;               // -T: worker threads, 0 for one per core
+  unsigned threads = 0;  // -T: worker threads, 0 for one per core
+  // --progress-delay: how long create runs before its progress line shows;
+  // none for the line's own default.
+  std::optional<std::chrono::milliseconds> progressDelay;
   std::vector<std::string> operands;  // file names, in order
 };
 
@@ -38,6 +42,9 @@ OptionsParse parseArguments(const std::vector<std::string>& arguments);
 // More threads than this gain nothing on one forward read of a file; a
 // larger -T is quietly lowered to it.
 inline constexpr unsigned maxThreads = 64;
+
+// The longest --progress-delay accepted, in milliseconds: a day.
+inline constexpr unsigned maxProgressDelay = 86'400'000;
 
 // The threads a command works with: -T, or one per core, at most maxThreads.
 unsigned threadsToUse(const PackOptions& options);

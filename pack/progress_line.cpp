@@ -4,15 +4,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "pack/messages.h"
 
 namespace quarnel::pack {
 
-ProgressLine startProgress(bool enabled) {
+ProgressLine startProgress(ProgressSettings settings) {
   ProgressLine line;
-  line.enabled = enabled;
-  line.start = std::chrono::steady_clock::now();
+  line.settings = std::move(settings);
+  line.start = line.settings.now();
   return line;
 }
 
@@ -38,12 +39,13 @@ std::string progressText(std::uint64_t sectionsDone, std::uint64_t sectionsTotal
 
 void updateProgress(ProgressLine& line, std::uint64_t sectionsDone, std::uint64_t sectionsTotal,
                     std::uint64_t bytesDone) {
-  if (!line.enabled) {
+  const ProgressSettings& settings = line.settings;
+  if (!settings.enabled) {
     return;
   }
-  const auto now = std::chrono::steady_clock::now();
-  if (now - line.start < progressDelay ||
-      (line.shownLength != 0 && now - line.lastDrawn < redrawInterval)) {
+  const auto now = settings.now();
+  if (now - line.start < settings.delay ||
+      (line.shownLength != 0 && now - line.lastDrawn < settings.redrawInterval)) {
     return;
   }
   const double seconds = std::chrono::duration<double>(now - line.start).count();
@@ -52,8 +54,8 @@ void updateProgress(ProgressLine& line, std::uint64_t sectionsDone, std::uint64_
   if (length < line.shownLength) {
     text.append(line.shownLength - length, ' ');  // cover the end of a longer line
   }
-  std::fprintf(stderr, "\r%s", text.c_str());
-  std::fflush(stderr);
+  std::fprintf(settings.out, "\r%s", text.c_str());
+  std::fflush(settings.out);
   line.shownLength = length;
   line.lastDrawn = now;
 }
@@ -62,8 +64,8 @@ void clearProgress(ProgressLine& line) {
   if (line.shownLength == 0) {
     return;
   }
-  std::fprintf(stderr, "\r%s\r", std::string(line.shownLength, ' ').c_str());
-  std::fflush(stderr);
+  std::fprintf(line.settings.out, "\r%s\r", std::string(line.shownLength, ' ').c_str());
+  std::fflush(line.settings.out);
   line.shownLength = 0;
 }
 

@@ -290,5 +290,64 @@ INSTANTIATE_TEST_SUITE_P(
             "Huge", {"test", "-T", "99999999999999999999999", "a"}, maxThreads, maxThreads}),
     caseName<ThreadsLine>);
 
+// --progress-delay as parsed: milliseconds from 0 to a day, create only.
+struct DelayLine {
+  const char* name;
+  std::vector<std::string> args;
+  std::optional<long long> milliseconds;  // none: not given
+};
+
+void PrintTo(const DelayLine& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DelayLines : public testing::TestWithParam<DelayLine> {};
+
+TEST_P(DelayLines, GiveTheProgressDelay) {
+  const DelayLine& c = GetParam();
+  const OptionsParse parsed = parseArguments(c.args);
+  ASSERT_EQ(parsed.usageError, "");
+  ASSERT_EQ(parsed.options.progressDelay.has_value(), c.milliseconds.has_value());
+  if (c.milliseconds) {
+    EXPECT_EQ(parsed.options.progressDelay->count(), *c.milliseconds);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, DelayLines,
+    testing::Values(DelayLine{"Default", {"create", "o", "a"}, std::nullopt},
+                    DelayLine{"Zero", {"create", "--progress-delay=0", "o", "a"}, 0},
+                    DelayLine{"NextWord", {"create", "o", "--progress-delay", "250", "a"}, 250},
+                    DelayLine{"LeadingZeros", {"create", "--progress-delay=0010", "o", "a"}, 10},
+                    DelayLine{"ADay", {"create", "--progress-delay=86400000", "o", "a"}, 86400000}),
+    caseName<DelayLine>);
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgressDelay, BadLines,
+    testing::Values(
+        BadLine{"OverADay",
+                {"create", "--progress-delay=86400001", "o", "a"},
+                "invalid progress delay '86400001': expected milliseconds from 0 to 86400000"},
+        BadLine{"Huge",
+                {"create", "--progress-delay=99999999999999999999", "o", "a"},
+                "invalid progress delay '99999999999999999999': expected milliseconds from 0 to "
+                "86400000"},
+        BadLine{"Negative",
+                {"create", "--progress-delay", "-1", "o", "a"},
+                "invalid progress delay '-1': expected milliseconds from 0 to 86400000"},
+        BadLine{"Fraction",
+                {"create", "--progress-delay=0.5", "o", "a"},
+                "invalid progress delay '0.5': expected milliseconds from 0 to 86400000"},
+        BadLine{"Empty",
+                {"create", "--progress-delay=", "o", "a"},
+                "invalid progress delay '': expected milliseconds from 0 to 86400000"},
+        BadLine{"Twice",
+                {"create", "--progress-delay=1", "--progress-delay=1", "o", "a"},
+                "option --progress-delay given twice"},
+        BadLine{"OnList",
+                {"list", "--progress-delay=0", "a"},
+                "option --progress-delay does not apply to 'list'"}),
+    caseName<BadLine>);
+
 }  // namespace
 }  // namespace quarnel::pack

@@ -247,24 +247,21 @@ std::string createOnATerminal(const std::vector<std::string>& args,
   return seen;
 }
 
-// Enough single-threaded encoding to take well over the moment after which
-// the line appears.
-std::vector<std::string> slowCreate(const char* quiet) {
-  std::vector<std::string> args = {"create", "-f", "-T", "1"};
+// A create of every input with the progress line due at once, so that it
+// is drawn however fast the machine runs: at the first section done.
+std::vector<std::string> createWithoutDelay(const char* quiet) {
+  std::vector<std::string> args = {"create", "-f", "--progress-delay=0"};
   if (*quiet != '\0') {
     args.push_back(quiet);
   }
   args.push_back("new.dat");
-  for (int round = 0; round < 6; ++round) {
-    args = args + allInputs();
-  }
-  return args;
+  return args + allInputs();
 }
 
 TEST(CreateProgress, RedrawnInPlaceOnATerminalAndWipedAtTheEnd) {
   TempFolder folder;
   writeFiles(folder.path(), inputs().files);
-  const std::string seen = createOnATerminal(slowCreate(""), folder.path());
+  const std::string seen = createOnATerminal(createWithoutDelay(""), folder.path());
   // Every draw starts with a carriage return; the last one is the wipe.
   std::vector<std::string> draws;
   for (std::size_t at = 0; at < seen.size();) {
@@ -274,7 +271,7 @@ TEST(CreateProgress, RedrawnInPlaceOnATerminalAndWipedAtTheEnd) {
   }
   ASSERT_GE(draws.size(), 3u) << seen;
   const std::regex progress(
-      "\\rquarnel-pack: [0-9]+/144 sections, [0-9]+\\.[0-9] MiB, [0-9]+\\.[0-9] MiB/s *");
+      "\\rquarnel-pack: [0-9]+/24 sections, [0-9]+\\.[0-9] MiB(, [0-9]+\\.[0-9] MiB/s)? *");
   for (std::size_t i = 0; i + 2 < draws.size(); ++i) {
     EXPECT_TRUE(std::regex_match(draws[i], progress)) << draws[i];
   }
@@ -287,8 +284,8 @@ TEST(CreateProgress, RedrawnInPlaceOnATerminalAndWipedAtTheEnd) {
 TEST(CreateProgress, NoneWithQuietOrWhenStandardErrorIsNotATerminal) {
   TempFolder folder;
   writeFiles(folder.path(), inputs().files);
-  EXPECT_EQ(createOnATerminal(slowCreate("-q"), folder.path()), "");
-  const test::ProgramRun toFile = runPack(slowCreate(""), folder.path());
+  EXPECT_EQ(createOnATerminal(createWithoutDelay("-q"), folder.path()), "");
+  const test::ProgramRun toFile = runPack(createWithoutDelay(""), folder.path());
   EXPECT_EQ(toFile.exitStatus, 0);
   EXPECT_EQ(toFile.err, "");
 }
