@@ -11,10 +11,9 @@ bool isContinuation(std::uint8_t b) {
   return b >= 0x80 && b <= 0xBF;
 }
 
-// Length of the valid UTF-8 sequence starting at bytes[pos], or 0 when there
-// is none (overlong forms, surrogates and code points past U+10FFFF count
-// as invalid).
-std::size_t validSequenceLength(const std::string& bytes, std::size_t pos) {
+}  // namespace
+
+std::size_t utf8SequenceLength(const std::string& bytes, std::size_t pos) {
   const auto at = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[pos + k]); };
   const std::uint8_t lead = at(0);
   std::size_t length = 0;
@@ -43,6 +42,8 @@ std::size_t validSequenceLength(const std::string& bytes, std::size_t pos) {
   }
   return length;
 }
+
+namespace {
 
 void appendEscape(std::string& out, unsigned code) {
   char text[8];
@@ -73,7 +74,7 @@ std::string jsonString(const std::string& bytes) {
     } else if (b < 0x80) {
       out += static_cast<char>(b);
       ++pos;
-    } else if (const std::size_t length = validSequenceLength(bytes, pos); length != 0) {
+    } else if (const std::size_t length = utf8SequenceLength(bytes, pos); length != 0) {
       out.append(bytes, pos, length);
       pos += length;
     } else {

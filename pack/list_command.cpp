@@ -12,6 +12,7 @@
 #include "pack/section_batch.h"
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
+#include "pack/shown_text.h"
 
 namespace quarnel::pack {
 namespace {
@@ -87,7 +88,7 @@ int runList(const PackOptions& options) {
       std::fputs(shown++ > 0 ? ",\n" : "", stdout);
       std::fputs(jsonFileStart(name).c_str(), stdout);
     } else {
-      std::fprintf(stdout, "%s%s:\n%s", shown++ > 0 ? "\n" : "", name.c_str(),
+      std::fprintf(stdout, "%s%s:\n%s", shown++ > 0 ? "\n" : "", shownName(name).c_str(),
                    tableHeader(verbose).c_str());
     }
     const FileListing listing = listSections(file.get(), json, verbose, threadsToUse(options));

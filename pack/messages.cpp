@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "pack/shown_text.h"
+
 #ifndef QUARNEL_VERSION
 #define QUARNEL_VERSION "unknown"
 #endif
@@ -10,7 +12,7 @@
 namespace quarnel::pack {
 
 void reportAboutFile(const std::string& file, const std::string& message) {
-  std::fprintf(stderr, "%s: %s: %s\n", programName, file.c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s: %s\n", programName, shownName(file).c_str(), message.c_str());
 }
 
 void reportUsageError(const std::string& message) {

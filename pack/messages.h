@@ -9,7 +9,8 @@ namespace quarnel::pack {
 
 inline constexpr const char* programName = "quarnel-pack";
 
-// "quarnel-pack: FILE: message": a problem with FILE, or a -v summary of it.
+// "quarnel-pack: FILE: message": a problem with FILE, or a -v summary of
+// it; FILE is shown as shownName gives it.
 void reportAboutFile(const std::string& file, const std::string& message);
 
 // "quarnel-pack: message", then the one-line hint to --help.

@@ -8,6 +8,8 @@
 #include <array>
 #include <thread>
 
+#include "pack/shown_text.h"
+
 namespace quarnel::pack {
 namespace {
 
@@ -204,7 +206,7 @@ struct Parser {
         seenThreads = true;
         o.threads = parseThreadCount(value);
         if (o.threads == 0) {
-          fail("invalid thread count '" + value + "': expected a whole number from 1");
+          fail("invalid thread count " + quotedText(value) + ": expected a whole number from 1");
         }
         break;
       case Option::progressDelay:
@@ -225,7 +227,7 @@ struct Parser {
         }
         SectionListParse parsed = parseSectionList(value);
         if (!parsed.list) {
-          fail("invalid section list '" + value + "': " + parsed.error);
+          fail("invalid section list " + quotedText(value) + ": " + parsed.error);
           return;
         }
         o.sections = std::move(parsed.list);
@@ -244,7 +246,7 @@ struct Parser {
     const std::string name = word.substr(2, equals == std::string::npos ? equals : equals - 2);
     const OptionRule* rule = findLong(name);
     if (rule == nullptr) {
-      fail("unknown option '--" + name + "'");
+      fail("unknown option " + quotedText("--" + name));
       return;
     }
     if (!rule->takesValue) {
@@ -270,7 +272,7 @@ struct Parser {
     for (std::size_t k = 1; k < word.size() && !stop; ++k) {
       const OptionRule* rule = findShort(word[k]);
       if (rule == nullptr) {
-        fail(std::string("unknown option '-") + word[k] + "'");
+        fail("unknown option " + quotedText(std::string("-") + word[k]));
         return;
       }
       if (!rule->takesValue) {
@@ -347,8 +349,8 @@ OptionsParse parseArguments(const std::vector<std::string>& arguments) {
     }
   }
   result.usageError = first.size() > 1 && first[0] == '-'
-                          ? "expected a command before '" + first + "'"
-                          : "unknown command '" + first + "'";
+                          ? "expected a command before " + quotedText(first)
+                          : "unknown command " + quotedText(first);
   return result;
 }
 
