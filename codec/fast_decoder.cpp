@@ -1,40 +1,52 @@
-// The fast section decoder. It follows the same grammar as the reference,
-// command by command, and makes the reference's checks at the same moments:
-// a command is checked once all its fields are read and before it writes.
+// The fast section decoder: one command loop over a mirrored copy of the
+// stream, building the output in a private area with room below index 0.
 //
 // Format notes for this reading of the stream. Data bytes are taken from the
-// last toward the first and each byte's bits from bit 0 upward; mirroring
-// each byte as it enters the buffer turns that into a plain most-significant-
-// first stream, so a field of n bits is the buffer's top n bits and eight
-// literal bits are the literal byte itself. The last data byte gives only ch
-// bits; with ch above 8 the bits past its eighth are zeros, which the reader
-// adds as zeros before it loads the byte before.
+// last toward the first and each byte's bits from bit 0 upward. The stream
+// is first copied with every byte's bits mirrored, into `bits` below, so a
+// little-endian load of eight bytes ending at a byte's copy gives that byte
+// and the seven that follow it in the stream, first bit on top: a field of
+// n bits is the word's top n bits and eight literal bits are the literal
+// byte itself. The last data byte gives only ch bits (with ch above 8, the
+// bits past its eighth are zeros); its copy is padded on the top side, so
+// that the stream proper starts at a small bit offset and every later byte
+// starts on a byte boundary.
+//
+// Every command is decoded from one peek at the top 11 bits, in a table of
+// 2048 commands. A short literal run (1 to 8 bytes) and a copy of up to 16
+// bytes whose distance is at least its length take one path without a
+// branch: one fixed 16-byte store of either eight literal bytes from the
+// stream or sixteen bytes from the output, chosen by a mask. The bytes the
+// store puts below the command are scratch that later commands overwrite,
+// which is why the output is built in the private area (with 16 bytes below
+// its index 0) and only its finished part is copied into the caller's buffer
+// at the end: nothing outside [0, decompressedSize) is written there, and
+// bytes a damaged stream never reaches keep their value. The fast path runs
+// while there is room: t at least 16, so no fast command can overflow, and
+// the stream holding the bits of any fast command. Everything else (a long
+// run or copy, an overlapping copy, a copy reaching beyond the output) leaves
+// it through one check, and every command after the room ends goes the same
+// way: into finishCommand, which makes the reference's checks in the
+// reference's order, so each check is written once.
 #include "codec/fast_decoder.h"
 
+#include <array>
 #include <bit>
-#include <climits>
 #include <cstring>
 
 namespace quarnel {
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
-              "the block loads and stores below assume a little-endian machine");
+              "the loads and stores below assume a little-endian machine");
+
+constexpr std::int32_t largestSection = 65535;  // both sizes come from 16 bits in the header
+constexpr std::int32_t outputSlack = 16;        // bytes below output index 0, for over-wide stores
+constexpr std::int32_t streamSlack = 24;        // zeros below the mirrored stream, for over-reads
+constexpr std::int32_t lastByteRoom = 32;       // bytes holding the last byte's ch (0 to 255) bits
 
 std::uint64_t load64(const std::uint8_t* p) {
   std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-std::uint32_t load32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-std::uint16_t load16(const std::uint8_t* p) {
-  std::uint16_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
@@ -43,97 +55,357 @@ void store64(std::uint8_t* p, std::uint64_t v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-void store32(std::uint8_t* p, std::uint32_t v) {
-  std::memcpy(p, &v, sizeof v);
+void copy16(std::uint8_t* to, const std::uint8_t* from) {
+  std::uint8_t block[16];
+  std::memcpy(block, from, sizeof block);
+  std::memcpy(to, block, sizeof block);
 }
 
-void store16(std::uint8_t* p, std::uint16_t v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-// Mirrors every byte of w: bit 0 of each byte becomes its bit 7.
-constexpr std::uint64_t mirrorBytes(std::uint64_t w) {
+// Mirrors every byte of w: bit 0 of each byte becomes its bit 7. For a
+// word or a pair of words alike, so the stream is mirrored 16 bytes a step.
+template <typename Word>
+constexpr Word mirrorBytes(Word w) {
   w = ((w >> 1) & 0x5555555555555555u) | ((w & 0x5555555555555555u) << 1);
   w = ((w >> 2) & 0x3333333333333333u) | ((w & 0x3333333333333333u) << 2);
   w = ((w >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((w & 0x0F0F0F0F0F0F0F0Fu) << 4);
   return w;
 }
 
-// Writes exactly the count (1 to 8) bytes below end with the top count bytes
-// of v taken as a little-endian word, so v's top byte lands at end[-1]. Two
-// overlapping stores cover any count without touching a byte outside.
-void storeTop(std::uint8_t* end, std::uint64_t v, int count) {
-  const int shift = 8 * (8 - count);
-  if (count >= 4) {
-    store32(end - 4, static_cast<std::uint32_t>(v >> 32));
-    store32(end - count, static_cast<std::uint32_t>(v >> shift));
-  } else if (count >= 2) {
-    store16(end - 2, static_cast<std::uint16_t>(v >> 48));
-    store16(end - count, static_cast<std::uint16_t>(v >> shift));
-  } else {
-    end[-1] = static_cast<std::uint8_t>(v >> 56);
-  }
+using WordPair = std::uint64_t __attribute__((vector_size(16)));
+
+std::uint8_t mirrorByte(std::uint8_t b) {
+  return static_cast<std::uint8_t>(mirrorBytes(std::uint64_t{b}));
 }
 
-// The stream as a most-significant-first buffer. Below its `count` bits the
-// buffer holds zeros or the very bits that follow, so loading the same byte
-// again (an OR) changes nothing.
-struct BitReader {
-  std::uint64_t buffer;
-  int count;                   // bits held, 0 to 63
-  int zeroBits;                // zeros still to come from the last byte (ch above 8)
-  std::int32_t next;           // index of the next byte to load, -1 once all are loaded
-  std::int32_t eightByteFrom;  // next at which eight bytes are loaded in one step
-  const std::uint8_t* source;
+// The private areas of one decoding, apart so that a sanitizer would see a
+// step outside either: the output with room below index 0, and the mirrored
+// stream with zeros below it and the last byte's bits above.
+constexpr std::size_t outputAreaBytes = outputSlack + largestSection;
+constexpr std::size_t streamAreaBytes = streamSlack + largestSection + lastByteRoom;
+
+// The mirrored stream, read by bit position. Position 0 is the top bit of
+// the byte at `first`; position p lies in the byte p / 8 below it.
+struct MirroredStream {
+  const std::uint8_t* first;  // the byte holding stream bit 0
+  std::int64_t start;         // position of the stream's first bit
+  std::int64_t end;           // position just past its last bit
+  std::uint32_t xorOfAll;     // XOR of every data byte
 };
 
-BitReader startReading(const std::uint8_t* source, std::uint8_t ch, std::int32_t dataLength) {
-  BitReader r{};
-  r.source = source;
-  r.next = dataLength - 2;
-  const std::uint64_t last = mirrorBytes(source[dataLength - 1]) << 56;
-  if (ch >= 8) {
-    r.buffer = last;
-    r.count = 8;
-    r.zeroBits = ch - 8;
-  } else {
-    r.buffer = ch == 0 ? 0 : last & ~(~std::uint64_t{0} >> ch);
-    r.count = ch;
+MirroredStream mirrorStream(std::uint8_t* area, const std::uint8_t* source, std::uint8_t ch,
+                            std::int32_t dataLength) {
+  std::uint8_t* low = area + streamSlack;
+  std::memset(area, 0, streamSlack);
+  const std::int32_t body = dataLength - 1;  // every byte but the last, in file order
+  WordPair pairs{0, 0};
+  std::int32_t i = 0;
+  for (; i + 16 <= body; i += 16) {
+    WordPair w;
+    std::memcpy(&w, source + i, sizeof w);
+    pairs ^= w;
+    w = mirrorBytes(w);
+    std::memcpy(low + i, &w, sizeof w);
   }
-  r.eightByteFrom = r.zeroBits > 0 ? INT32_MAX : 7;
-  return r;
-}
+  std::uint64_t wide = pairs[0] ^ pairs[1];
+  for (; i < body; ++i) {
+    wide ^= source[i];
+    low[i] = mirrorByte(source[i]);
+  }
+  const std::uint8_t last = source[body];
+  wide ^= last;
+  wide ^= wide >> 32;
+  wide ^= wide >> 16;
+  wide ^= wide >> 8;
 
-// The start of the data (fewer than eight bytes left) and the zeros of a
-// large ch, byte by byte. The reader goes in and out by value, so that the
-// caller's never has its address taken and can stay in registers.
-[[gnu::noinline]] BitReader refilledSlowly(BitReader r) {
-  if (r.zeroBits > 0) {
-    const int add = r.zeroBits < 63 - r.count ? r.zeroBits : 63 - r.count;
-    r.count += add;
-    r.zeroBits -= add;
-    if (r.zeroBits > 0) {
-      return r;
+  // The last byte's ch bits, ending on a byte boundary: whole bytes of room
+  // above the body, the stream starting part-way into the topmost.
+  const std::int32_t room = (ch + 7) / 8;
+  std::uint8_t* top = low + body + room - 1;  // the byte holding stream bit 0, when room > 0
+  const int offset = 8 * room - ch;
+  if (room > 0) {
+    std::memset(low + body, 0, static_cast<std::size_t>(room));
+    const std::uint8_t mirrored = mirrorByte(last);
+    top[0] = static_cast<std::uint8_t>(mirrored >> offset);
+    if (room > 1) {
+      top[-1] = static_cast<std::uint8_t>(mirrored << (8 - offset));
     }
-    r.eightByteFrom = 7;
   }
-  while (r.count <= 55 && r.next >= 0) {
-    r.buffer |= mirrorBytes(r.source[r.next]) << (56 - r.count);
-    r.count += 8;
-    --r.next;
-  }
-  return r;
+  MirroredStream s{};
+  s.first = room > 0 ? top : low + body - 1;
+  s.start = offset;
+  s.end = 8 * static_cast<std::int64_t>(room + body);
+  s.xorOfAll = static_cast<std::uint32_t>(wide & 0xFFu);
+  return s;
 }
 
-// Afterwards the buffer holds at least 56 bits, or every bit the data has.
-inline void refill(BitReader& r) {
-  if (r.next >= r.eightByteFrom) {
-    r.buffer |= mirrorBytes(load64(r.source + r.next - 7)) >> r.count;
-    r.next -= (63 - r.count) >> 3;  // the whole bytes that fitted
-    r.count |= 56;
-  } else {
-    r = refilledSlowly(r);
+// Exactly the 64 bits from position p on.
+std::uint64_t peekExact(const MirroredStream& s, std::int64_t p) {
+  const std::uint8_t* byte = s.first - (p >> 3);
+  const auto shift = static_cast<int>(p & 7);
+  return load64(byte - 7) << shift | std::uint64_t{byte[-8]} >> (8 - shift);
+}
+
+// What the first 11 bits of a command make of it, packed in one word so
+// that it stays in a register, 16 bits a field from the lowest:
+// - advance: the bits the whole command takes, literal bytes included;
+// - count: the bytes it stores;
+// - offsetMask: a copy's offset is the field's last bits, bits >> (64 -
+//   advance) & offsetMask; 0 for a literal run, whose offset is then 0;
+// - minOffset: the offsets that go out of line lie below it: a short copy's
+//   count - 1 (a shorter distance overlaps), 0 for a short run, and
+//   alwaysOutOfLine for a long run or copy.
+using Command = std::uint64_t;
+
+constexpr std::uint16_t alwaysOutOfLine = 0xFFFF;
+constexpr int peekBits = 11;
+constexpr int longestFastCopy = 16;
+
+constexpr Command packCommand(int advance, int count, int offsetMask, int minOffset) {
+  return static_cast<Command>(advance) | static_cast<Command>(count) << 16 |
+         static_cast<Command>(offsetMask) << 32 | static_cast<Command>(minOffset) << 48;
+}
+
+std::int32_t advanceOf(Command c) {
+  return static_cast<std::int32_t>(c & 0xFFFF);
+}
+std::int32_t countOf(Command c) {
+  return static_cast<std::int32_t>((c >> 16) & 0xFFFF);
+}
+std::int32_t minOffsetOf(Command c) {
+  return static_cast<std::int32_t>(c >> 48);
+}
+bool isLiteralRun(Command c) {
+  return ((c >> 32) & 0xFFFF) == 0;
+}
+
+// A copy's offset (its distance - 1) from the bits peeked at its start.
+std::int32_t offsetOf(Command c, std::uint64_t bits) {
+  const auto mask = static_cast<std::uint32_t>((c >> 32) & 0xFFFF);
+  return static_cast<std::int32_t>((bits >> ((64 - advanceOf(c)) & 63)) & mask);
+}
+
+//   bits   then                          effect
+//   0 0    3-bit n                       n + 1 literal bytes (1-8)
+//   0 1    8-bit d                       copy 2 bytes from distance d + 1
+//   1 0 0  9-bit d                       copy 3 bytes from distance d + 1
+//   1 0 1  10-bit d                      copy 4 bytes from distance d + 1
+//   1 1 0  8-bit L, then 12-bit d        copy L + 1 bytes from distance d + 1
+//   1 1 1  8-bit n                       n + 9 literal bytes (9-264)
+constexpr int shortRunFieldBits = 5;
+
+constexpr Command commandFor(unsigned peeked) {
+  const auto copy = [](int count, int fieldBits, int offsetBits) {
+    const int minOffset = count <= longestFastCopy ? count - 1 : alwaysOutOfLine;
+    return packCommand(fieldBits, count, (1 << offsetBits) - 1, minOffset);
+  };
+  const auto run = [](int count, int fieldBits, bool fast) {
+    return packCommand(fieldBits + 8 * count, count, 0, fast ? 0 : alwaysOutOfLine);
+  };
+  const unsigned low8 = peeked & 0xFF;
+  switch (peeked >> (peekBits - 3)) {
+    case 0b000:
+    case 0b001:
+      return run(static_cast<int>((peeked >> 6) & 7) + 1, shortRunFieldBits, true);
+    case 0b010:
+    case 0b011:
+      return copy(2, 10, 8);
+    case 0b100:
+      return copy(3, 12, 9);
+    case 0b101:
+      return copy(4, 13, 10);
+    case 0b110:
+      return copy(static_cast<int>(low8) + 1, 23, 12);
+    default:
+      return run(static_cast<int>(low8) + 9, 11, false);
   }
+}
+
+constexpr auto commands = [] {
+  std::array<Command, 1u << peekBits> table{};
+  for (unsigned i = 0; i < table.size(); ++i) {
+    table[i] = commandFor(i);
+  }
+  return table;
+}();
+
+Command commandAt(std::uint64_t bits) {
+  return commands[bits >> (64 - peekBits)];
+}
+
+// Stores count literals from position p on below end, eight at a time; the
+// last store may reach below the run's first byte.
+void storeLiterals(const MirroredStream& s, std::int64_t p, std::uint8_t* end, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; i += 8) {
+    store64(end - 8 - i, peekExact(s, p + 8 * i));
+  }
+}
+
+// Copies count bytes below end from distance bytes higher, with the result
+// of a byte-by-byte copy, overlapping or not. Each block reads only bytes
+// already final; the last one may reach up to 15 bytes below the copy.
+void copyMatch(std::uint8_t* end, std::int32_t count, std::int32_t distance) {
+  if (distance >= 16) {
+    for (std::int32_t i = 0; i < count; i += 16) {
+      copy16(end - 16 - i, end - 16 - i + distance);
+    }
+    return;
+  }
+  if (distance >= 8) {
+    for (std::int32_t i = 0; i < count; i += 8) {
+      store64(end - 8 - i, load64(end - 8 - i + distance));
+    }
+    return;
+  }
+  // A short period: eight bytes one by one, then blocks of eight from a
+  // multiple of the period that is at least 8, all inside what repeats.
+  for (std::int32_t i = 0; i < 8; ++i) {
+    end[-1 - i] = end[-1 - i + distance];
+  }
+  const std::int32_t period = distance * ((8 + distance - 1) / distance);
+  for (std::int32_t i = 8; i < count; i += 8) {
+    store64(end - 8 - i, load64(end - 8 - i + period));
+  }
+}
+
+struct Progress {
+  std::int64_t position;  // stream bits read up to here
+  std::int32_t t;         // index of the output byte written last
+  DecodeFault fault;
+};
+
+// A command the fast path does not take, or any command near the ends of
+// the output and the stream, with the reference's checks in its order: the fields must be in the
+// stream, the bytes must fit, a copy must start inside what is written, and a run stores the whole
+// literals the stream still holds before it runs out.
+[[gnu::noinline]] Progress finishCommand(const MirroredStream& s, std::uint8_t* output,
+                                         std::int32_t size, Progress at, Command c,
+                                         std::int32_t offset) {
+  const bool literal = isLiteralRun(c);
+  const std::int32_t count = countOf(c);
+  const std::int32_t fieldBits = literal ? advanceOf(c) - 8 * count : advanceOf(c);
+  if (at.position + fieldBits > s.end) {
+    return {at.position, at.t, DecodeFault::streamExhausted};
+  }
+  at.position += fieldBits;
+  if (count > at.t) {
+    return {at.position, at.t, DecodeFault::outputOverflow};
+  }
+  if (literal) {
+    const std::int64_t wholeLeft = (s.end - at.position) / 8;
+    const auto stored = static_cast<std::int32_t>(wholeLeft < count ? wholeLeft : count);
+    storeLiterals(s, at.position, output + at.t, stored);
+    const DecodeFault fault = stored < count ? DecodeFault::streamExhausted : DecodeFault::none;
+    return {at.position + 8 * stored, at.t - stored, fault};
+  }
+  if (at.t + offset >= size) {
+    return {at.position, at.t, DecodeFault::copyOutOfRange};
+  }
+  copyMatch(output + at.t, count, offset + 1);
+  return {at.position, at.t - count, DecodeFault::none};
+}
+
+// The words peeked at a command's position p (`bits`) and at p + 40
+// (`ahead`), each with at least 57 valid bits on top. A fast command takes
+// at most 69 bits, so one of the two holds the next command's first 11:
+// taking them from there keeps the next table look-up from waiting on a
+// load at the new position, and the literals come from the two as well.
+constexpr int aheadBits = 40;
+
+struct Peeked {
+  std::uint64_t bits;
+  std::uint64_t ahead;
+};
+
+Peeked peekTwice(const MirroredStream& s, std::int64_t p) {
+  const std::uint8_t* byte = s.first - 7 - (p >> 3);
+  const auto shift = static_cast<int>(p & 7);
+  return {load64(byte) << shift, load64(byte - aheadBits / 8) << shift};
+}
+
+std::uint64_t bitsAfter(Peeked w, std::int32_t advance) {
+  const std::uint64_t near = w.bits << (advance & 63);
+  const std::uint64_t far = w.ahead << ((advance - aheadBits) & 63);
+  return advance + peekBits <= 57 ? near : far;
+}
+
+// The eight bytes after a short run's fields. Both words hold the stream's
+// own bits wherever they overlap, so an OR joins them.
+std::uint64_t shortRunLiterals(Peeked w) {
+  return w.bits << shortRunFieldBits | w.ahead >> (aheadBits - shortRunFieldBits);
+}
+
+// While there is room (t at least 16, so no fast command overflows, and
+// the stream holding any fast command's bits), the fast path: only a
+// command that goes out of line is checked, by finishCommand. The stream
+// and the output's size come by value: stores to the output (bytes, which
+// may alias anything) then cannot force them to be reloaded.
+constexpr std::int32_t longestFastAdvance = shortRunFieldBits + 64;
+
+bool roomFor(std::int64_t position, std::int32_t t, std::int64_t roomyUntil) {
+  return (t >= longestFastCopy) & (position <= roomyUntil);
+}
+
+Progress decodeRoomy(const MirroredStream s, std::uint8_t* output, const std::int32_t size,
+                     Progress at) {
+  alignas(16) static constexpr std::uint8_t zeros[16] = {};
+  const std::int64_t roomyUntil = s.end - longestFastAdvance;
+  std::int64_t position = at.position;
+  std::int32_t t = at.t;
+  Peeked w = peekTwice(s, position);
+  Command c = commandAt(w.bits);
+  do {
+    const std::int32_t advance = advanceOf(c);
+    const std::int32_t offset = offsetOf(c, w.bits);
+    // A copy out of range can only be one with an offset, or the first
+    // command, which finishCommand then takes as it is.
+    if (offset < minOffsetOf(c) || t + offset >= size) {
+      const Progress p =
+          finishCommand(s, output, size, {position, t, DecodeFault::none}, c, offset);
+      if (p.fault != DecodeFault::none) {
+        return p;
+      }
+      position = p.position;
+      t = p.t;
+      w = peekTwice(s, position);
+      c = commandAt(w.bits);
+      continue;
+    }
+    // Literals (the mask all ones) or sixteen bytes from the output, which
+    // a run takes from `zeros` instead: a load from just below t would
+    // overlap the previous command's store and wait for it. Chosen by the
+    // mask, not by a branch, which would be as hard to predict as the
+    // commands themselves.
+    const std::uint64_t run = 0 - static_cast<std::uint64_t>(isLiteralRun(c));
+    const auto copyFrom = reinterpret_cast<std::uintptr_t>(output + t + offset - 15);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(
+        copyFrom ^ ((copyFrom ^ reinterpret_cast<std::uintptr_t>(zeros)) & run));
+    const std::uint64_t lowHalf = load64(from);
+    const std::uint64_t highHalf = load64(from + 8);
+    store64(output + t - 16, lowHalf);
+    store64(output + t - 8, (shortRunLiterals(w) & run) | (highHalf & ~run));
+    t -= countOf(c);
+    const std::uint64_t next = bitsAfter(w, advance);
+    position += advance;
+    w = peekTwice(s, position);
+    c = commandAt(next);
+  } while (roomFor(position, t, roomyUntil));
+  return {position, t, DecodeFault::none};
+}
+
+// The fast path while there is room, then the rest command by command
+// through finishCommand, at least one command in all (as the reference).
+Progress decodeCommands(const MirroredStream& s, std::uint8_t* output, std::int32_t size) {
+  Progress at{s.start, size, DecodeFault::none};
+  if (roomFor(at.position, at.t, s.end - longestFastAdvance)) {
+    at = decodeRoomy(s, output, size, at);
+  }
+  for (bool first = at.t == size; at.fault == DecodeFault::none && (at.t > 0 || first);
+       first = false) {
+    const std::uint64_t bits = peekTwice(s, at.position).bits;
+    const Command c = commandAt(bits);
+    at = finishCommand(s, output, size, at, c, offsetOf(c, bits));
+  }
+  return at;
 }
 
 // The data bytes fetched once `consumed` bits of the stream have been read.
@@ -156,294 +428,6 @@ std::uint32_t xorOfBytes(const std::uint8_t* p, std::int32_t n) {
   return static_cast<std::uint32_t>(wide & 0xFFu);
 }
 
-// What the first three bits of a command make of the bits that follow.
-struct CommandShape {
-  std::uint8_t fieldBits;   // all of the command's bits but its literal bytes
-  std::uint8_t countShift;  // count = (buffer >> countShift & countMask) + countBase
-  std::uint8_t countMask;
-  std::uint8_t countBase;
-  std::uint8_t offsetShift;  // offset = buffer >> offsetShift & offsetMask
-  std::uint16_t offsetMask;
-  bool literal;
-};
-
-constexpr CommandShape commandShapes[8] = {
-    {5, 59, 0x07, 1, 0, 0x000, true},     // 0 0, 3-bit n: n + 1 literals
-    {5, 59, 0x07, 1, 0, 0x000, true},     //
-    {10, 0, 0x00, 2, 54, 0x0FF, false},   // 0 1, 8-bit offset: 2 bytes
-    {10, 0, 0x00, 2, 54, 0x0FF, false},   //
-    {12, 0, 0x00, 3, 52, 0x1FF, false},   // 1 0 0, 9-bit offset: 3 bytes
-    {13, 0, 0x00, 4, 51, 0x3FF, false},   // 1 0 1, 10-bit offset: 4 bytes
-    {23, 53, 0xFF, 1, 41, 0xFFF, false},  // 1 1 0, 8-bit L, 12-bit offset: L + 1 bytes
-    {11, 53, 0xFF, 9, 0, 0x000, true},    // 1 1 1, 8-bit n: n + 9 literals
-};
-
-// commandShapes[k].fieldBits for k = 0 to 7, one byte each, k = 0 lowest.
-constexpr std::uint64_t fieldBitsByKind = [] {
-  std::uint64_t packed = 0;
-  for (int k = 7; k >= 0; --k) {
-    packed = packed << 8 | commandShapes[k].fieldBits;
-  }
-  return packed;
-}();
-
-// Stores count literals below target[t], seven per buffer load. Returns false
-// when the stream runs out; the whole literals read before then stay stored.
-bool storeLiterals(BitReader& r, std::uint8_t* target, std::int32_t& t, std::int32_t count) {
-  while (count > 0) {
-    refill(r);
-    const int step = count < 7 ? static_cast<int>(count) : 7;
-    if (8 * step > r.count) {
-      const int whole = r.count / 8;
-      if (whole > 0) {
-        storeTop(target + t, r.buffer, whole);
-      }
-      t -= whole;
-      return false;
-    }
-    storeTop(target + t, r.buffer, step);
-    r.buffer <<= 8 * step;
-    r.count -= 8 * step;
-    t -= step;
-    count -= step;
-  }
-  return true;
-}
-
-// Copies length bytes below end from distance bytes higher, for distance of
-// at least 8: each block of eight reads only bytes already final, so blocks
-// give the byte-by-byte result.
-void copyBlocks(std::uint8_t* end, std::int32_t length, std::int32_t distance) {
-  while (length >= 8) {
-    end -= 8;
-    store64(end, load64(end + distance));
-    length -= 8;
-  }
-  if (length > 0) {
-    storeTop(end, load64(end + distance - 8), static_cast<int>(length));
-  }
-}
-
-// Copies length bytes below target[t] from distance bytes higher, with the
-// result of a byte-by-byte copy, overlapping or not. The caller has checked
-// that the length fits below t and that target[t - 1 + distance] exists.
-void copyMatch(std::uint8_t* target, std::int32_t t, std::int32_t length, std::int32_t distance) {
-  std::uint8_t* end = target + t;
-  if (distance >= 8) {
-    copyBlocks(end, length, distance);
-    return;
-  }
-  if (length <= distance) {
-    // Short and apart; one load ending at the source's end, if inside.
-    if (t + distance >= 8) {
-      storeTop(end, load64(end + distance - 8), static_cast<int>(length));
-      return;
-    }
-  } else if (distance == 1 || distance == 2 || distance == 4) {
-    // The output repeats target[t .. t + distance - 1], whose period divides
-    // eight, so every block of eight is the same word.
-    std::uint64_t pattern = 0;
-    if (distance == 1) {
-      pattern = end[0] * 0x0101010101010101u;
-    } else if (distance == 2) {
-      pattern = load16(end) * 0x0001000100010001u;
-    } else {
-      pattern = load32(end) * 0x0000000100000001u;
-    }
-    for (; length >= 8; length -= 8) {
-      end -= 8;
-      store64(end, pattern);
-    }
-    if (length > 0) {
-      storeTop(end, pattern, static_cast<int>(length));
-    }
-    return;
-  } else {
-    // Period 3, 5, 6 or 7: once one multiple of the period that is at least
-    // 8 has been written byte by byte, the rest repeats from that distance.
-    const std::int32_t period = distance * ((8 + distance - 1) / distance);
-    if (length > period) {
-      for (std::int32_t i = 0; i < period; ++i) {
-        --end;
-        *end = end[distance];
-      }
-      copyBlocks(end, length - period, period);
-      return;
-    }
-  }
-  for (std::int32_t i = 0; i < length; ++i) {
-    --end;
-    *end = end[distance];
-  }
-}
-
-// While the output has plenty of room below t, every store is a whole
-// eight-byte word, and the bytes of a word that lie below a command's output
-// are written back with their prior content, kept in `below` (the eight
-// bytes just under t), so no byte outside the command changes and no store
-// waits on a byte-sized one before it.
-constexpr std::int32_t roomyTarget = 16 + 264;  // room for any command, then a word to spare
-
-std::uint64_t highBytes(int count) {
-  return ~std::uint64_t{0} << (8 * (8 - count));  // count 1 to 8
-}
-
-// Stores the top count (1 to 7) bytes of v below end and moves `below` down
-// by count bytes, reading the prior content that comes into it.
-void storeShort(std::uint8_t* end, std::uint64_t v, int count, std::uint64_t& below) {
-  const std::uint64_t keep = highBytes(count);
-  store64(end - 8, (v & keep) | (below & ~keep));
-  const int kept = 8 * count;
-  below = (below << kept) | (load64(end - 16) >> (64 - kept));
-}
-
-// The data mirrored ahead of use, a window at a time, so that a refill is a
-// single load: mirrored[i] is source[low + i] with its bits mirrored.
-constexpr std::int32_t windowBytes = 1024;
-
-struct MirrorWindow {
-  std::uint8_t mirrored[windowBytes + 8];
-};
-
-// Mirrors the data bytes from index low up to and including top into the
-// window, where top - low is at most windowBytes.
-[[gnu::noinline]] void fillWindow(MirrorWindow& window, const std::uint8_t* source,
-                                  std::int32_t low, std::int32_t top) {
-  const std::int32_t count = top - low + 1;
-  std::int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    store64(window.mirrored + i, mirrorBytes(load64(source + low + i)));
-  }
-  for (; i < count; ++i) {
-    window.mirrored[i] = static_cast<std::uint8_t>(mirrorBytes(source[low + i]));
-  }
-}
-
-struct RoomyEnd {
-  DecodeFault fault;
-  BitReader reader;
-  std::int32_t t;
-};
-
-// The reader and t are taken and given back by value: their addresses are
-// never taken, so a store to the output (bytes, which may alias anything)
-// cannot force them out of registers.
-RoomyEnd decodeRoomy(BitReader r, std::uint8_t* target, std::int32_t t, std::int32_t size) {
-  std::uint64_t below = load64(target + t - 8);
-  MirrorWindow window;
-  std::int32_t windowFrom = INT32_MAX;  // next from which a refill finds its bytes in the window
-  // Returns false when it had to take the bytes one by one, at the start of
-  // the data or among the zeros of a large ch.
-  // mirrored - low - 7 as a plain number, so that forming it is defined
-  // while it points before the window.
-  std::uintptr_t windowBase = 0;
-  auto refillFromWindow = [&]() {
-    if (r.next < windowFrom && r.zeroBits == 0 && r.next >= 7) {
-      const std::int32_t windowLow = r.next > windowBytes ? r.next - windowBytes : 0;
-      fillWindow(window, r.source, windowLow, r.next);
-      windowFrom = windowLow + 7;
-      windowBase = reinterpret_cast<std::uintptr_t>(window.mirrored) -
-                   static_cast<std::uintptr_t>(windowLow + 7);
-    }
-    if (r.next >= windowFrom) {
-      const auto* word =
-          reinterpret_cast<const std::uint8_t*>(windowBase + static_cast<std::uintptr_t>(r.next));
-      r.buffer |= load64(word) >> r.count;
-      r.next -= (63 - r.count) >> 3;
-      r.count |= 56;
-      return true;
-    }
-    r = refilledSlowly(r);
-    return false;
-  };
-  refillFromWindow();
-  // The next command is decoded from `view`, the buffer before its latest
-  // load was added: it still holds the 23 bits a command needs, so decoding
-  // need not wait for that load.
-  std::uint64_t view = r.buffer;
-  while (t >= roomyTarget) {
-    const CommandShape& shape = commandShapes[view >> 61];
-    // The field bits again, from a constant rather than the table: the next
-    // command waits on this value, and a shift is quicker than a load.
-    const auto fieldBits = static_cast<int>((fieldBitsByKind >> ((view >> 58) & 0x38)) & 0xFF);
-    if (fieldBits > r.count) {
-      return {DecodeFault::streamExhausted, r, t};
-    }
-    auto count =
-        static_cast<std::int32_t>((view >> shape.countShift) & shape.countMask) + shape.countBase;
-    const auto offset = static_cast<std::int32_t>((view >> shape.offsetShift) & shape.offsetMask);
-    r.buffer <<= fieldBits;
-    r.count -= fieldBits;
-    // No command stores more than 264 bytes, so the output cannot overflow.
-    if (shape.literal && 8 * count + 23 <= r.count) {
-      // A short run inside the buffer, which then still holds the next
-      // command's fields: no loop, and the next decoding need not wait.
-      storeShort(target + t, r.buffer, static_cast<int>(count), below);
-      r.buffer <<= 8 * count;
-      r.count -= 8 * count;
-      t -= count;
-      view = r.buffer;
-      if (!refillFromWindow()) {
-        view = r.buffer;
-      }
-      continue;
-    }
-    if (shape.literal) {
-      while (count > 0) {
-        const int step = count < 7 ? static_cast<int>(count) : 7;
-        if (8 * step > r.count) {
-          refillFromWindow();
-        }
-        if (8 * step > r.count) {
-          const int whole = r.count / 8;
-          if (whole > 0) {
-            storeShort(target + t, r.buffer, whole, below);
-          }
-          t -= whole;
-          return {DecodeFault::streamExhausted, r, t};
-        }
-        storeShort(target + t, r.buffer, step, below);
-        r.buffer <<= 8 * step;
-        r.count -= 8 * step;
-        t -= step;
-        count -= step;
-      }
-      refillFromWindow();
-      view = r.buffer;
-      continue;
-    }
-    if (t + offset >= size) {
-      return {DecodeFault::copyOutOfRange, r, t};
-    }
-    const std::int32_t distance = offset + 1;
-    std::uint8_t* end = target + t;
-    if (distance >= 8 && count < 8) {
-      storeShort(end, load64(end + distance - 8), static_cast<int>(count), below);
-    } else if (distance >= 8) {
-      std::int32_t left = count;
-      for (; left >= 8; left -= 8) {
-        end -= 8;
-        store64(end, load64(end + distance));
-      }
-      if (left > 0) {
-        // The last word ends inside this copy's bytes, already final there.
-        end -= left;
-        store64(end, load64(end + distance));
-      }
-      below = load64(end - 8);
-    } else {
-      copyMatch(target, t, count, distance);
-      below = load64(target + t - count - 8);
-    }
-    t -= count;
-    view = r.buffer;
-    if (!refillFromWindow()) {
-      view = r.buffer;
-    }
-  }
-  return {DecodeFault::none, r, t};
-}
-
 }  // namespace
 
 DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
@@ -452,56 +436,24 @@ DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target,
     return {0, DecodeFault::streamExhausted, 0};
   }
   const std::int32_t size = decompressedSize < 0 ? 0 : decompressedSize;
-  BitReader r = startReading(source, ch, dataLength);
-  std::int32_t t = size;  // index of the output byte written last
-  DecodeFault fault = DecodeFault::none;
-  if (t >= roomyTarget) {
-    const RoomyEnd end = decodeRoomy(r, target, t, size);
-    fault = end.fault;
-    r = end.reader;
-    t = end.t;
+  if (dataLength > largestSection || size > largestSection) {
+    // Sizes no section header can give; the private area is not that big.
+    return decodeSectionChecked(source, target, ch, dataLength, size);
   }
-  while (fault == DecodeFault::none) {
-    refill(r);
-    const CommandShape& shape = commandShapes[r.buffer >> 61];
-    if (shape.fieldBits > r.count) {
-      fault = DecodeFault::streamExhausted;
-      break;
-    }
-    const auto count = static_cast<std::int32_t>((r.buffer >> shape.countShift) & shape.countMask) +
-                       shape.countBase;
-    const auto offset =
-        static_cast<std::int32_t>((r.buffer >> shape.offsetShift) & shape.offsetMask);
-    r.buffer <<= shape.fieldBits;
-    r.count -= shape.fieldBits;
-    if (count > t) {
-      fault = DecodeFault::outputOverflow;
-      break;
-    }
-    if (shape.literal) {
-      if (!storeLiterals(r, target, t, count)) {
-        fault = DecodeFault::streamExhausted;
-      }
-    } else if (t + offset >= size) {
-      fault = DecodeFault::copyOutOfRange;
-    } else {
-      copyMatch(target, t, count, offset + 1);
-      t -= count;
-    }
-    if (t <= 0) {
-      break;
-    }
+  alignas(64) std::uint8_t streamArea[streamAreaBytes];
+  alignas(64) std::uint8_t outputArea[outputAreaBytes];
+  const MirroredStream s = mirrorStream(streamArea, source, ch, dataLength);
+  std::uint8_t* output = outputArea + outputSlack;
+  const Progress p = decodeCommands(s, output, size);
+  if (p.t < size) {
+    std::memcpy(target + p.t, output + p.t, static_cast<std::size_t>(size - p.t));
   }
-
-  // Running out means every byte was fetched; otherwise the fetched bytes
-  // follow from the bits read, which are all bits minus those still unread.
-  std::int32_t sourceIndex = 0;
-  if (fault != DecodeFault::streamExhausted) {
-    const std::int64_t allBits = ch + 8 * static_cast<std::int64_t>(dataLength - 1);
-    const std::int64_t unread = r.count + r.zeroBits + 8 * static_cast<std::int64_t>(r.next + 1);
-    sourceIndex = dataLength - 1 - bytesFetched(allBits - unread, ch);
+  // Running out means every byte was fetched.
+  std::int32_t unread = 0;
+  if (p.fault != DecodeFault::streamExhausted) {
+    unread = dataLength - 1 - bytesFetched(p.position - s.start, ch);
   }
-  return {xorOfBytes(source + sourceIndex, dataLength - sourceIndex), fault, sourceIndex};
+  return {s.xorOfAll ^ xorOfBytes(source, unread), p.fault, unread};
 }
 
 }  // namespace quarnel

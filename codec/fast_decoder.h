@@ -8,14 +8,13 @@
 // dataLength-1] and target[0 .. decompressedSize-1]; decodeSectionData
 // (quarnel/decode.h) is this decoder behind the public interface.
 //
-// How it goes fast: the stream is read up to 63 bits at a time from a 64-bit
-// buffer refilled eight data bytes per step, with every byte's bits mirrored
-// on the way in (a window of data at a time), so that a field is the buffer's
-// top bits and a literal byte needs no further work. Checks are made once per
-// command (and once per seven literal bytes), never per bit. Copies that do
-// not overlap themselves move eight bytes at a time. The checksum is the XOR
-// of the fetched data bytes, which are always a run at the end of the data,
-// so it is computed once from the final read position.
+// How it goes fast: the stream is mirrored bit by bit into a private area
+// first, so that fields and literal bytes are plain words; each command comes
+// from one table look-up, and short runs and copies are one 16-byte store,
+// built in a private output area and copied into the caller's buffer at the
+// end (codec/fast_decoder.cpp tells the details). The private areas take
+// about 128 KB of stack; sizes above 65535, which no section header gives,
+// are decoded by the reference instead.
 #pragma once
 
 #include <cstdint>

@@ -78,9 +78,8 @@ Bytes pseudoRandomBytes(std::size_t n, std::mt19937::result_type seed) {
 // A stream of size output bytes that uses every command kind, overlapping
 // copies of every short period, and long runs and copies, so that most of it
 // takes the fast decoder's word-wide path.
-BitStream mixedStream(int size) {
-  BitStream s;
-  int written = 0;
+BitStream mixedStream(int size, BitStream s = BitStream(), int written = 0) {
+  size += written;
   std::mt19937 random(7);
   int step = 0;
   while (written < size) {
@@ -249,6 +248,15 @@ std::vector<CrossCase> crossCases() {
   cases.push_back({"CopyPastStart", BitStream().literals(abcd).copy(4, 4).bytes(8), 8, 7,
                    DecodeFault::outputOverflow});
   {
+    // Ten bytes left, a copy of twelve, and bits to spare after it: the
+    // fast path must not take it.
+    BitStream s;
+    for (int i = 0; i < 3; ++i)
+      s.literals(pseudoRandomBytes(8, 50 + static_cast<std::uint32_t>(i)));
+    s.literals(pseudoRandomBytes(6, 53)).copy(12, 20).literals(pseudoRandomBytes(16, 54));
+    cases.push_back({"CopyPastStartWithTenLeft", s.bytes(8), 8, 40, DecodeFault::outputOverflow});
+  }
+  {
     const BitStream s = mixedStream(5000);
     cases.push_back({"MixedPastStart", s.bytes(s.naturalCh()), s.naturalCh(), 4990,
                      DecodeFault::outputOverflow});
@@ -374,6 +382,78 @@ TEST(FastMatchesReferenceSweep, RandomStreamsWholeAndDamaged) {
     if (HasFailure())
       return;
   }
+}
+
+// The stream's first bit at every offset: each ch from 0 to 255, with zero
+// literals first so that the bits past the last byte's eighth are zeros,
+// then every kind of command, so that fields and literal bytes sit at every
+// bit offset of the mirrored words.
+TEST(FastMatchesReferenceEdges, EveryCh) {
+  for (int ch = 0; ch <= 255; ++ch) {
+    BitStream zeros;
+    int written = 0;
+    for (; 13 * written < ch; ++written)
+      zeros.literals({0});
+    const BitStream s = mixedStream(700, zeros, written);
+    SCOPED_TRACE("ch " + std::to_string(ch));
+    expectSameResults(s.bytes(ch), ch, 700 + written);
+    if (HasFailure())
+      return;
+  }
+}
+
+// Every output size up to 300: the last 16 bytes, where the wide stores
+// would reach below index 0, and the end of the stream, where a fast
+// command's bits may run out, are finished command by command. Each stream
+// also into outputs a little too small (the last commands overflow) and too
+// large (the stream runs out), cut short by one byte and with a bit flipped.
+TEST(FastMatchesReferenceEdges, EverySizeWholeAndDamaged) {
+  for (int size = 1; size <= 300; ++size) {
+    const BitStream s = mixedStream(size);
+    const Bytes data = s.bytes(s.naturalCh());
+    SCOPED_TRACE("size " + std::to_string(size));
+    for (const int outputSize : {size, size - 1, size - 7, size - 16, size + 1, size + 20}) {
+      if (outputSize >= 0)
+        expectSameResults(data, s.naturalCh(), outputSize);
+    }
+    expectSameResults(Bytes(data.begin() + 1, data.end()), s.naturalCh(), size);
+    Bytes flipped = data;
+    flipped[static_cast<std::size_t>(size) % flipped.size()] ^= 0x10;
+    expectSameResults(flipped, s.naturalCh(), size);
+    if (HasFailure())
+      return;
+  }
+}
+
+// A stream cut at every byte, and every bit of its first bytes flipped: the
+// fault can strike any command, fast or out of line, at any point.
+TEST(FastMatchesReferenceEdges, EveryCutAndEveryFlip) {
+  const BitStream s = mixedStream(2000);
+  const Bytes data = s.bytes(s.naturalCh());
+  for (std::size_t cut = 1; cut < data.size(); ++cut) {
+    SCOPED_TRACE("cut " + std::to_string(cut));
+    expectSameResults(Bytes(data.begin() + static_cast<std::ptrdiff_t>(cut), data.end()),
+                      s.naturalCh(), 2000);
+    if (HasFailure())
+      return;
+  }
+  for (std::size_t bit = 0; bit < 8 * 64; ++bit) {
+    Bytes flipped = data;
+    flipped[flipped.size() - 1 - bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+    SCOPED_TRACE("flipped bit " + std::to_string(bit));
+    expectSameResults(flipped, s.naturalCh(), 2000);
+    if (HasFailure())
+      return;
+  }
+}
+
+// Sizes no section header can give are decoded all the same.
+TEST(FastMatchesReferenceEdges, BeyondAnySectionSize) {
+  const BitStream s = mixedStream(70000);
+  const Bytes data = s.bytes(s.naturalCh());
+  expectSameResults(data, s.naturalCh(), 70000);
+  expectSameResults(data, s.naturalCh(), 65536);
+  expectSameResults(data, s.naturalCh(), 65535);
 }
 
 }  // namespace
