@@ -34,16 +34,19 @@
 #include <bit>
 #include <cstring>
 
+#include "codec/section_decoder.h"
+#include "quarnel/section_header.h"
+
 namespace quarnel {
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
               "the loads and stores below assume a little-endian machine");
 
-constexpr std::int32_t largestSection = 65535;  // both sizes come from 16 bits in the header
-constexpr std::int32_t outputSlack = 16;        // bytes below output index 0, for over-wide stores
-constexpr std::int32_t streamSlack = 24;        // zeros below the mirrored stream, for over-reads
-constexpr std::int32_t lastByteRoom = 32;       // bytes holding the last byte's ch (0 to 255) bits
+constexpr auto largestSection = static_cast<std::int32_t>(maxSectionBytes);
+constexpr std::int32_t outputSlack = 16;   // bytes below output index 0, for over-wide stores
+constexpr std::int32_t streamSlack = 24;   // zeros below the mirrored stream, for over-reads
+constexpr std::int32_t lastByteRoom = 32;  // bytes holding the last byte's ch (0 to 255) bits
 
 std::uint64_t load64(const std::uint8_t* p) {
   std::uint64_t v;
