@@ -3,6 +3,7 @@
 
   fuzz/corpus/section_decoder/    one section each: header, then data
   fuzz/corpus/examiner_dialogue/  flags, file length, file, typed script
+  fuzz/corpus/c_decode_section/   destination capacity (2 bytes), then a section
 
 Run from anywhere; it rewrites only the seeds it names (files merged in
 from a campaign are left alone). Streams are built bit by bit in the order
@@ -203,6 +204,28 @@ examiner_seeds = {
 }
 
 
+def with_capacity(capacity, data):
+    return bytes([capacity >> 8, capacity & 0xFF]) + data
+
+
+def decompressed_size(data):
+    return data[4] << 8 | data[5] if len(data) >= 10 else 14
+
+
+# Every decoder seed into a destination of exactly its decoded size, the
+# sound ones also into one byte less, and a few destinations of any size.
+c_decode_seeds = {name: with_capacity(decompressed_size(data), data)
+                  for name, data in decoder_seeds.items()}
+c_decode_seeds.update({name + "_one_byte_short": with_capacity(decompressed_size(data) - 1, data)
+                       for name, data in decoder_seeds.items() if name.startswith("worked_")})
+c_decode_seeds.update({
+    "capacity_0": with_capacity(0, SEC1),
+    "capacity_largest": with_capacity(0xFFFF, SEC2),
+    "capacity_only": with_capacity(14, b""),
+    "trailing_bytes": with_capacity(14, SEC1 + b"\x01\x02\x03"),
+})
+
+
 def write(folder, seeds):
     path = os.path.join(HERE, "corpus", folder)
     os.makedirs(path, exist_ok=True)
@@ -214,6 +237,7 @@ def write(folder, seeds):
 def main():
     write("section_decoder", decoder_seeds)
     write("examiner_dialogue", examiner_seeds)
+    write("c_decode_section", c_decode_seeds)
     print(f"{len(decoder_seeds)} decoder seeds, {len(examiner_seeds)} dialogue seeds",
           file=sys.stderr)
 

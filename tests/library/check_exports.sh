@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The shared library carries its major version in its SONAME and exports
+# only the interface: the quarnel_* calls of quarnel.h and the quarnel::
+# functions of the C++ headers, all under the QUARNEL_1 version node.
+set -euo pipefail
+library=$1
+major=$2
+
+soname=$(objdump -p "$library" | awk '$1 == "SONAME" { print $2 }')
+if [ "$soname" != "libquarnel.so.$major" ]; then
+  echo "SONAME is '$soname', not libquarnel.so.$major" >&2
+  exit 1
+fi
+
+exports=$(nm -D --defined-only "$library" | awk '{ print $3 }' | c++filt)
+stray=$(grep -v -E '^(quarnel_[a-z_]+|quarnel::[A-Za-z]+\(.*\))@@QUARNEL_1$|^QUARNEL_1$' \
+  <<<"$exports" || true)
+if [ -n "$stray" ]; then
+  echo "exported beyond the interface:" >&2
+  echo "$stray" >&2
+  exit 1
+fi
+for call in quarnel_encode_section quarnel_decode_section quarnel_error_name \
+  quarnel_version_string; do
+  if ! grep -q -x "$call@@QUARNEL_1" <<<"$exports"; then
+    echo "$call is not exported" >&2
+    exit 1
+  fi
+done
