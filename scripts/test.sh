@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build with warnings as errors, the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# bounded run of every fuzz target from its corpus.
+# Builds and runs every test: the release build with warnings as errors, its
+# install used from C, CMake, pkg-config and Python, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of
+# every fuzz target from its corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,6 +17,8 @@ run_suite() {
 
 echo "== release build"
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
+echo "== install into a temporary prefix, used as the README shows"
+tests/install/run_install_test.sh build/release
 echo "== sanitizer build"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON
 echo "== fuzz smoke (${FUZZ_SECONDS:-60}s per target)"

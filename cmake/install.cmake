@@ -1,0 +1,63 @@
+# What `cmake --install` puts under the prefix, in three components (the
+# three Debian packages): `tools` (quarnel, quarnel-pack, their manual
+# pages, the bash completion), `runtime` (libquarnel.so.1) and `development`
+# (headers, libquarnel.a, the libquarnel.so link, the CMake package and
+# quarnel.pc). The tools link libquarnel.a, so they need no runtime.
+include(CMakePackageConfigHelpers)
+
+set(QUARNEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quarnel)
+
+install(TARGETS quarnel_shared EXPORT quarnelTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP)
+install(TARGETS quarnel_shared EXPORT quarnelTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development NAMELINK_ONLY)
+install(TARGETS quarnel_codec EXPORT quarnelTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES
+    ${PROJECT_SOURCE_DIR}/include/quarnel/api.h
+    ${PROJECT_SOURCE_DIR}/include/quarnel/decode.h
+    ${PROJECT_SOURCE_DIR}/include/quarnel/encode.h
+    ${PROJECT_SOURCE_DIR}/include/quarnel/quarnel.h
+    ${PROJECT_SOURCE_DIR}/include/quarnel/section_header.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quarnel COMPONENT development)
+
+# find_package(quarnel 1 CONFIG): quarnel::quarnel is the shared library,
+# quarnel::quarnel_static the static one (which needs a C++ linker).
+install(EXPORT quarnelTargets NAMESPACE quarnel:: FILE quarnelTargets.cmake
+  DESTINATION ${QUARNEL_CMAKE_DIR} COMPONENT development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/quarnelConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/quarnelConfig.cmake INSTALL_DESTINATION ${QUARNEL_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/quarnelConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/quarnelConfig.cmake
+    ${PROJECT_BINARY_DIR}/quarnelConfigVersion.cmake
+  DESTINATION ${QUARNEL_CMAKE_DIR} COMPONENT development)
+
+# pkg-config --cflags --libs quarnel. The paths are made relative to the
+# .pc file, so the prefix can be moved.
+file(RELATIVE_PATH QUARNEL_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig
+  ${CMAKE_INSTALL_PREFIX})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/quarnel.pc.in ${PROJECT_BINARY_DIR}/quarnel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/quarnel.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+# Manual pages are installed compressed, without a time stamp in the gzip
+# header, so that the same sources give the same bytes.
+function(install_manual_page page)
+  get_filename_component(name ${page} NAME)
+  set(compressed ${PROJECT_BINARY_DIR}/man/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND gzip -9 -n -c ${page} > ${compressed}
+    DEPENDS ${page} VERBATIM)
+  add_custom_target(manual_page_${name} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+endfunction()
+install_manual_page(${PROJECT_SOURCE_DIR}/examiner/quarnel.1)
+install_manual_page(${PROJECT_SOURCE_DIR}/pack/quarnel-pack.1)
+
+install(FILES ${PROJECT_SOURCE_DIR}/pack/quarnel-pack.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quarnel-pack
+  COMPONENT tools)
+
+install(TARGETS quarnel quarnel-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)

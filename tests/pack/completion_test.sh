@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The bash completion of quarnel-pack: what it offers for a table of command
+# lines, in a scratch folder of known names, and that its tables name
+# exactly the commands and long options of `quarnel-pack --help`.
+set -uo pipefail
+completion=$(realpath "$1")
+pack=$(realpath "$2")
+
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cd "$folder" || exit 1
+mkdir out other
+touch a.dat b.dat -- -odd.dat
+
+# shellcheck source=/dev/null
+source "$completion"
+
+failures=0
+# expect "WORDS" "OFFERED": WORDS is the command line split as bash splits
+# it ("|" between words, the last one being completed), OFFERED the sorted
+# words offered, separated by spaces.
+expect() {
+  local line=$1
+  COMP_WORDS=()
+  while true; do
+    COMP_WORDS+=("${line%%|*}")
+    [[ $line == *"|"* ]] || break
+    line=${line#*|}
+  done
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _quarnel_pack
+  local offered
+  offered=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//')
+  if [[ $offered != "$2" ]]; then
+    echo "for '$1': offered '$offered', expected '$2'" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+expect "quarnel-pack|" "create extract help list test"
+expect "quarnel-pack|ex" "extract"
+expect "quarnel-pack|--v" "--version"
+expect "quarnel-pack|extract|--d" "--directory"
+expect "quarnel-pack|extract|-C|" "other out"
+expect "quarnel-pack|extract|--directory|=|o" "other out"
+expect "quarnel-pack|extract|--directory|=" "other out"
+expect "quarnel-pack|extract|--directory|=|out|a" "a.dat"
+expect "quarnel-pack|extract|-s|" ""
+expect "quarnel-pack|-T|4|list|--j" "--json"
+expect "quarnel-pack|list|--threads|=|4|b" "b.dat"
+expect "quarnel-pack|list|a.dat|" "-odd.dat a.dat b.dat other out"
+expect "quarnel-pack|test|-q|-" "-- --help --quiet --threads --verbose --version -T -V -h -q -v"
+expect "quarnel-pack|test|--|-" "-odd.dat"
+expect "quarnel-pack|create|-T|" ""
+expect "quarnel-pack|help|" ""
+
+# The tables against the help text: the same commands, the same long options.
+help=$("$pack" --help)
+help_commands=$(sed -n '/^Commands:/,/^$/p' <<<"$help" | awk 'NR > 1 && /^  [a-z]/ { print $1 }' | sort)
+table_commands=$(printf '%s\n' "${!_quarnel_pack_options[@]}" | sort)
+if [[ $help_commands != "$table_commands" ]]; then
+  echo "commands in --help: $(echo $help_commands); in the completion: $(echo $table_commands)" >&2
+  failures=$((failures + 1))
+fi
+help_options=$(grep -o -E -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+table_options=$(printf '%s\n' "${_quarnel_pack_options[@]}" $_quarnel_pack_global_options |
+  tr ' ' '\n' | grep -E -- '^--[a-z]' | sort -u)
+if [[ $help_options != "$table_options" ]]; then
+  echo "long options in --help and in the completion differ:" >&2
+  diff <(echo "$help_options") <(echo "$table_options") >&2
+  failures=$((failures + 1))
+fi
+
+exit $((failures != 0))
