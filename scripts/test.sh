@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build with warnings as errors, its
-# install used from C, CMake, pkg-config and Python, the same suite under
+# install used from C, CMake, pkg-config and Python, the Debian packages
+# checked by lintian (no error, no warning), the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of
 # every fuzz target from its corpus.
 set -euo pipefail
@@ -19,6 +20,8 @@ echo "== release build"
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
 echo "== install into a temporary prefix, used as the README shows"
 tests/install/run_install_test.sh build/release
+echo "== Debian packages, lintian, and the library from them"
+scripts/package.sh >build/package.log || { cat build/package.log; exit 1; }
 echo "== sanitizer build"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON
 echo "== fuzz smoke (${FUZZ_SECONDS:-60}s per target)"

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# The installed library as its users meet it: `cmake --install` of a build
-# into a temporary prefix, then the README's C example built with
-# find_package(quarnel) and with pkg-config, a C++ program on the C++
-# interface, and the README's Python example through ctypes. Each one must
-# build and round-trip a section; find_package must refuse major version 2.
+# The installed library as its users meet it, in a temporary prefix: either
+# `cmake --install` of a build (run_install_test.sh BUILD_DIR) or the Debian
+# packages unpacked (run_install_test.sh --debs DEB...). Then the README's C
+# example is built with find_package(quarnel) and with pkg-config, a C++
+# program on the C++ interface, and the README's Python example runs through
+# ctypes. Each must build and round-trip a section; find_package must refuse
+# major version 2.
 set -euo pipefail
-build=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 readme="$here/../../README.md"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix="$work/prefix"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+if [ "$1" = "--debs" ]; then
+  shift
+  for deb in "$@"; do
+    dpkg-deb -x "$deb" "$work/root"
+  done
+  prefix="$work/root/usr"
+else
+  prefix="$work/prefix"
+  cmake --install "$1" --prefix "$prefix" >/dev/null
+fi
 libdir=$(dirname "$(find "$prefix" -name libquarnel.so.1 -print -quit)")
 
 python3 "$here/readme_code.py" "$readme" c >"$work/round_trip.c"

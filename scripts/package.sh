@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes the Debian packages (quarnel, libquarnel1, libquarnel-dev) in
+# build/package with `cpack -G DEB`, from a release build for /usr with
+# Debian's hardening flags, checks each with lintian, which must report no
+# error and no warning, and uses the library from the packages unpacked.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+dir=build/package
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
+export CFLAGS CXXFLAGS LDFLAGS
+# A fresh configuration each time, so that the flags above are the ones used.
+rm -rf "$dir"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_DEBIAN_DOCS=ON >/dev/null
+cmake --build "$dir"
+(cd "$dir" && cpack -G DEB >/dev/null)
+
+status=0
+for deb in "$dir"/*.deb; do
+  echo "== $(basename "$deb")"
+  dpkg-deb --field "$deb" Package Version Section Depends
+  dpkg-deb --contents "$deb" | awk '{ print "  " $6 ($7 != "" ? " " $7 " " $8 : "") }'
+  # --fail-on error,warning: any error or warning fails the run.
+  lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>/dev/null || status=1
+done
+[ $status -eq 0 ] || exit $status
+
+echo "== the library from the packages"
+tests/install/run_install_test.sh --debs "$dir"/*.deb
