@@ -1,0 +1,212 @@
+// Bits are placed one at a time at their stream positions, the inverse of
+// placeOfBit: the last byte takes the first ch (its bits past the eighth
+// exist only as zeros), each earlier byte 8. The bytes are built from the
+// last one down and turned round at the end.
+#include "codec/stream_assembly.h"
+
+namespace quarnel {
+namespace {
+
+bool isLiteralRun(CommandKind kind) {
+  return kind == CommandKind::shortLiterals || kind == CommandKind::longLiterals;
+}
+
+int lengthOf(const PlannedCommand& c) {
+  switch (c.kind) {
+    case CommandKind::shortLiterals:
+    case CommandKind::longLiterals:
+      return static_cast<int>(c.literalCount);
+    case CommandKind::copyLong:
+      return c.count + 1;
+    case CommandKind::copy2:
+      return 2;
+    case CommandKind::copy3:
+      return 3;
+    case CommandKind::copy4:
+      return 4;
+  }
+  return 0;
+}
+
+// Bits a section's stream holds before the first data byte, for ch: the
+// first ch from the last byte, then 8 per byte. Past the counts a section
+// can have, so a runaway plan is caught before anything is allocated.
+constexpr std::uint64_t mostStreamBits = 8 * maxDataBytes + 256;
+
+struct BitPlacer {
+  std::vector<std::uint8_t> backwards;  // backwards[0] is the last data byte
+  std::uint8_t ch = 0;
+  std::uint64_t position = 0;
+  bool phantomSet = false;
+
+  void putBit(std::uint32_t bit) {
+    if (position < ch) {
+      if (position < 8) {
+        backwards[0] = static_cast<std::uint8_t>(backwards[0] | bit << position);
+      } else if (bit != 0) {
+        phantomSet = true;
+      }
+    } else {
+      const std::uint64_t beyond = position - ch;
+      std::uint8_t& byte = backwards[static_cast<std::size_t>(1 + beyond / 8)];
+      byte = static_cast<std::uint8_t>(byte | bit << (beyond % 8));
+    }
+    ++position;
+  }
+
+  // A field, most significant bit first, as the decoder reads it.
+  void putField(std::uint32_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+      putBit((value >> i) & 1u);
+    }
+  }
+};
+
+// Bits still needed after position to finish the byte it lies in.
+int bitsToByteEnd(std::uint64_t position, std::uint8_t ch) {
+  if (position < ch) {
+    const std::uint64_t readable = ch < 8 ? ch : 8;
+    return position < readable ? static_cast<int>(readable - position) : 0;
+  }
+  const auto into = static_cast<int>((position - ch) % 8);
+  return into == 0 ? 0 : 8 - into;
+}
+
+AssembledStream failure(PlanFault fault, PlanPart part, std::size_t index = 0, int expected = 0) {
+  AssembledStream out;
+  out.fault = fault;
+  out.part = part;
+  out.commandIndex = index;
+  out.expectedBits = expected;
+  return out;
+}
+
+}  // namespace
+
+int literalCountField(CommandKind kind, std::size_t count) {
+  if (kind == CommandKind::shortLiterals && count >= 1 && count <= maxShortLiterals) {
+    return static_cast<int>(count) - 1;
+  }
+  if (kind == CommandKind::longLiterals && count >= minLongLiterals && count <= maxLongLiterals) {
+    return static_cast<int>(count) - minLongLiterals;
+  }
+  return -1;
+}
+
+PlanFault checkPlannedCommand(const PlannedCommand& c) {
+  const CommandFields widths = commandFields(c.kind, minLongLiterals, 1);
+  if (c.count >> widths.countWidth != 0) {
+    return PlanFault::countTooLarge;
+  }
+  if (c.offset >> widths.offsetWidth != 0) {
+    return PlanFault::offsetTooLarge;
+  }
+  if (isLiteralRun(c.kind)) {
+    return literalCountField(c.kind, c.literalCount) == c.count ? PlanFault::none
+                                                                : PlanFault::literalsMismatch;
+  }
+  return c.literalCount == 0 ? PlanFault::none : PlanFault::literalsMismatch;
+}
+
+AssembledStream assembleStream(const StreamPlan& plan) {
+  std::uint64_t commandBits = 0;
+  std::uint64_t outputBytes = 0;
+  for (std::size_t i = 0; i < plan.commands.size(); ++i) {
+    const PlannedCommand& c = plan.commands[i];
+    PlanFault fault = checkPlannedCommand(c);
+    if (c.literalFirst > plan.literals.size() ||
+        c.literalCount > plan.literals.size() - c.literalFirst) {
+      fault = PlanFault::literalsMismatch;
+    }
+    if (fault != PlanFault::none) {
+      return failure(fault, PlanPart::command, i);
+    }
+    const int length = lengthOf(c);
+    commandBits += static_cast<std::uint64_t>(quarnel::commandBits(c.kind, length));
+    outputBytes += static_cast<std::uint64_t>(length);
+    if (commandBits > mostStreamBits) {
+      return failure(PlanFault::tooManyBytes, PlanPart::command, i);
+    }
+  }
+  const bool hasStream = plan.spare || plan.rest || !plan.commands.empty();
+  if (!hasStream) {
+    if (plan.raw.size() > maxDataBytes) {
+      return failure(PlanFault::tooManyBytes, PlanPart::raw);
+    }
+    AssembledStream out;
+    out.ch = plan.ch.value_or(0);
+    out.data = plan.raw;
+    return out;
+  }
+
+  const std::uint64_t total = commandBits + (plan.rest ? plan.rest->width : 0);
+  std::uint8_t ch = 0;
+  if (plan.ch) {
+    ch = *plan.ch;
+  } else if (total != 0) {
+    ch = static_cast<std::uint8_t>(total % 8 == 0 ? 8 : total % 8);
+  }
+  if (plan.spare) {
+    if (ch >= 8) {
+      return failure(PlanFault::spareNotAllowed, PlanPart::spare);
+    }
+    if (plan.spare->width != 8 - ch) {
+      return failure(PlanFault::spareWidth, PlanPart::spare, 0, 8 - ch);
+    }
+  }
+  const int needed = bitsToByteEnd(commandBits, ch);
+  if (plan.rest) {
+    if (needed == 0) {
+      return failure(PlanFault::restNotNeeded, PlanPart::rest);
+    }
+    if (plan.rest->width != needed) {
+      return failure(PlanFault::restWidth, PlanPart::rest, 0, needed);
+    }
+  } else if (needed != 0) {
+    return failure(PlanFault::streamUnfinished,
+                   plan.commands.empty() ? PlanPart::none : PlanPart::command,
+                   plan.commands.empty() ? 0 : plan.commands.size() - 1, needed);
+  }
+  const std::uint64_t streamBytes = total <= ch ? 1 : 1 + (total - ch) / 8;
+  if (streamBytes + plan.raw.size() > maxDataBytes) {
+    return failure(PlanFault::tooManyBytes, plan.raw.empty() ? PlanPart::none : PlanPart::raw);
+  }
+
+  BitPlacer placer;
+  placer.backwards.assign(static_cast<std::size_t>(streamBytes), 0);
+  placer.ch = ch;
+  if (plan.spare) {
+    const unsigned mask = (1u << plan.spare->width) - 1;
+    placer.backwards[0] = static_cast<std::uint8_t>((plan.spare->value & mask) << ch);
+  }
+  for (std::size_t i = 0; i < plan.commands.size(); ++i) {
+    const PlannedCommand& c = plan.commands[i];
+    const CommandFields f = commandFields(c.kind, lengthOf(c), c.offset + 1);
+    placer.putField(f.prefix, f.prefixWidth);
+    placer.putField(c.count, f.countWidth);
+    placer.putField(f.offset, f.offsetWidth);
+    for (std::size_t k = c.literalCount; k > 0; --k) {
+      placer.putField(plan.literals[c.literalFirst + k - 1], 8);
+    }
+    if (placer.phantomSet) {
+      return failure(PlanFault::phantomBitSet, PlanPart::command, i);
+    }
+  }
+  if (plan.rest) {
+    for (int k = 0; k < plan.rest->width; ++k) {
+      placer.putBit((static_cast<unsigned>(plan.rest->value) >> k) & 1u);
+    }
+  }
+
+  AssembledStream out;
+  out.ch = ch;
+  out.outputBytes = static_cast<std::uint32_t>(outputBytes);
+  out.data = plan.raw;
+  out.data.insert(out.data.end(), placer.backwards.rbegin(), placer.backwards.rend());
+  for (const std::uint8_t b : placer.backwards) {
+    out.checksum ^= b;
+  }
+  return out;
+}
+
+}  // namespace quarnel
