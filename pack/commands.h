@@ -1,4 +1,4 @@
-// The four commands of quarnel-pack. Each takes a parsed command line,
+// The commands of quarnel-pack. Each takes a parsed command line,
 // reports on standard error as it goes, and returns the exit status.
 #pragma once
 
@@ -14,5 +14,8 @@ int runCreate(const PackOptions& options);
 int runExtract(const PackOptions& options);
 int runList(const PackOptions& options);
 int runTest(const PackOptions& options);
+int runDump(const PackOptions& options);
+int runAssemble(const PackOptions& options);
+int runOptimize(const PackOptions& options);
 
 }  // namespace quarnel::pack

@@ -37,18 +37,6 @@ bool writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes
          finishOutput(out, replace, error);
 }
 
-// The smallest chosen section number past the file's last section, or 0.
-std::uint64_t firstMissing(const SectionList& list, std::uint64_t sectionCount) {
-  std::uint64_t missing = 0;
-  for (const SectionRange& r : list.ranges) {
-    if (r.last > sectionCount) {
-      const std::uint64_t candidate = std::max(r.first, sectionCount + 1);
-      missing = missing == 0 ? candidate : std::min(missing, candidate);
-    }
-  }
-  return missing;
-}
-
 struct Extraction {
   const PackOptions& options;
   std::string inputName;

@@ -21,6 +21,12 @@ int runCommand(const quarnel::pack::PackOptions& options) {
       return quarnel::pack::runList(options);
     case Command::test:
       return quarnel::pack::runTest(options);
+    case Command::dump:
+      return quarnel::pack::runDump(options);
+    case Command::assemble:
+      return quarnel::pack::runAssemble(options);
+    case Command::optimize:
+      return quarnel::pack::runOptimize(options);
     case Command::help:
       std::fputs(quarnel::pack::helpText().c_str(), stdout);
       return quarnel::pack::exitSuccess;

@@ -84,6 +84,19 @@ const std::vector<CommandRule>& commandRules() {
        1,
        0,
        "at least one input file"},
+      {Command::dump, "dump", {Option::sections}, 1, 1, "exactly one input file"},
+      {Command::assemble,
+       "assemble",
+       {Option::force},
+       2,
+       2,
+       "a LISTING (or - for standard input) and an output file"},
+      {Command::optimize,
+       "optimize",
+       {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay},
+       2,
+       2,
+       "an input file and an output file"},
   };
   return rules;
 }

@@ -14,7 +14,17 @@
 
 namespace quarnel::pack {
 
-enum class Command : std::uint8_t { create, extract, list, test, help, version };
+enum class Command : std::uint8_t {
+  create,
+  extract,
+  list,
+  test,
+  dump,
+  assemble,
+  optimize,
+  help,
+  version
+};
 
 struct PackOptions {
   Command command = Command::help;

@@ -1,4 +1,4 @@
-// The progress line of a long `create` on a terminal: sections done, bytes
+// The progress line of a long `create` or `optimize` on a terminal: sections done, bytes
 // read and the rate, redrawn in place with a carriage return and wiped
 // before any other message and at the end. It shows only when asked for
 // (standard error is a terminal and no -q) and only once the run has taken
@@ -50,7 +50,7 @@ void updateProgress(ProgressLine& line, std::uint64_t sectionsDone, std::uint64_
 void clearProgress(ProgressLine& line);
 
 // "quarnel-pack: 12/400 sections, 3.1 MiB, 2.4 MiB/s"; the rate is left
-// out while seconds is 0.
+// out while seconds is 0, and "/400" while the total is not known (0).
 std::string progressText(std::uint64_t sectionsDone, std::uint64_t sectionsTotal,
                          std::uint64_t bytesDone, double seconds);
 

@@ -81,4 +81,15 @@ std::uint64_t lastSelected(const SectionList& list) {
   return last;
 }
 
+std::uint64_t firstMissing(const SectionList& list, std::uint64_t sectionCount) {
+  std::uint64_t missing = 0;
+  for (const SectionRange& r : list.ranges) {
+    if (r.last > sectionCount) {
+      const std::uint64_t candidate = std::max(r.first, sectionCount + 1);
+      missing = missing == 0 ? candidate : std::min(missing, candidate);
+    }
+  }
+  return missing;
+}
+
 }  // namespace quarnel::pack

@@ -34,4 +34,8 @@ bool selects(const SectionList& list, std::uint64_t number);
 // The highest section number the list names.
 std::uint64_t lastSelected(const SectionList& list);
 
+// The smallest section number the list names past a file's sectionCount
+// sections, or 0 when it names none.
+std::uint64_t firstMissing(const SectionList& list, std::uint64_t sectionCount);
+
 }  // namespace quarnel::pack

@@ -49,6 +49,7 @@ ReadStep readNextSection(SectionReader& reader, SectionRecord& record) {
   }
   if (headerBytes < raw.size()) {
     reader.trailingBytes = static_cast<std::uint32_t>(headerBytes);
+    reader.trailing = raw;
     reader.offset += headerBytes;
     return ReadStep::trailing;
   }

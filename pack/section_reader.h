@@ -8,6 +8,7 @@
 // section are reported as trailing bytes, not walked as a zero-padded header.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -36,6 +37,7 @@ struct SectionReader {
   std::uint64_t offset = 0;  // bytes consumed so far
   std::uint64_t sectionsRead = 0;
   std::uint32_t trailingBytes = 0;
+  std::array<std::uint8_t, sectionHeaderSize> trailing{};  // the first trailingBytes of it
   int error = 0;
 };
 

@@ -1,0 +1,113 @@
+// `assemble`: the file a listing states (listing_parser.h), read a line at a
+// time from LISTING ("-": standard input) and written whole to OUT ("-":
+// standard output). The first error in the listing is named by line and
+// column, and then nothing is written.
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "pack/commands.h"
+#include "pack/file_access.h"
+#include "pack/listing_parser.h"
+#include "pack/messages.h"
+#include "pack/whole_output.h"
+
+namespace quarnel::pack {
+namespace {
+
+// Lines longer than this are refused rather than held: the longest a dump
+// writes is a long literal run with every byte escaped.
+constexpr std::size_t longestLine = 1 << 20;
+
+struct Assembly {
+  ListingParser parser;
+  std::vector<std::uint8_t> bytes;  // of the items finished, not yet written
+  std::string line;
+  bool lineTooLong = false;
+};
+
+// Feeds one complete line; false when the listing is wrong.
+bool feed(Assembly& a) {
+  if (a.lineTooLong) {
+    a.parser.failed = true;
+    a.parser.error = {
+        a.parser.line + 1, longestLine + 1,
+        "expected the end of the line within " + std::to_string(longestLine) + " characters"};
+    return false;
+  }
+  const bool ok = parseListingLine(a.parser, a.line, a.bytes);
+  a.line.clear();
+  return ok;
+}
+
+}  // namespace
+
+int runAssemble(const PackOptions& options) {
+  const std::string& listingName = options.operands[0];
+  const std::string& outName = options.operands[1];
+  const bool fromStandardInput = listingName == "-";
+  const std::string shownListing = fromStandardInput ? "standard input" : listingName;
+  const std::string shownOut = outName == "-" ? "standard output" : outName;
+  std::string error;
+  FilePtr opened;
+  if (!fromStandardInput) {
+    opened = openForReading(listingName, error);
+    if (opened == nullptr) {
+      reportAboutFile(listingName, error);
+      return exitProblem;
+    }
+  }
+  std::FILE* in = fromStandardInput ? stdin : opened.get();
+  WholeOutput out;
+  FileIdentity existing;
+  if (!startWholeOutput(outName, options.force, out, error, &existing)) {
+    reportAboutFile(shownOut, error);
+    return exitProblem;
+  }
+  if (opened != nullptr && sameFile(identityOf(opened.get()), existing)) {
+    reportAboutFile(outName, "is also the listing; refusing to replace it");
+    return exitProblem;
+  }
+
+  Assembly a;
+  bool ok = true;
+  int c = 0;
+  while (ok && (c = std::getc(in)) != EOF) {
+    if (c != '\n') {
+      if (a.line.size() < longestLine) {
+        a.line += static_cast<char>(c);
+      } else {
+        a.lineTooLong = true;
+      }
+      continue;
+    }
+    ok = feed(a);
+    if (ok && a.bytes.size() >= 64 * 1024) {
+      if (!writeWholeOutput(out, a.bytes.data(), a.bytes.size(), error)) {
+        reportAboutFile(shownOut, error);
+        return exitProblem;
+      }
+      a.bytes.clear();
+    }
+  }
+  if (ok && std::ferror(in)) {
+    reportAboutFile(shownListing, systemError(errno != 0 ? errno : EIO));
+    return exitProblem;
+  }
+  if (ok && (!a.line.empty() || a.lineTooLong)) {
+    ok = feed(a);
+  }
+  ok = ok && finishListing(a.parser, a.bytes);
+  if (!ok) {
+    reportAboutFile(listingErrorPlace(shownListing, a.parser.error), a.parser.error.message);
+    return exitProblem;
+  }
+  if (!writeWholeOutput(out, a.bytes.data(), a.bytes.size(), error) ||
+      !commitWholeOutput(out, error)) {
+    reportAboutFile(shownOut, error);
+    return exitProblem;
+  }
+  return exitSuccess;
+}
+
+}  // namespace quarnel::pack

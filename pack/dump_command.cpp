@@ -1,0 +1,62 @@
+// `dump`: the listing of a file on standard output, a section at a time as
+// the file is read (listing_writer.h). With -s, only the chosen sections;
+// without, everything, so that `assemble` gives the file back byte for
+// byte. A file that is damaged is listed as it is: the exit status speaks
+// only of whether the whole file could be read.
+#include <string>
+#include <vector>
+
+#include "pack/commands.h"
+#include "pack/file_access.h"
+#include "pack/listing_writer.h"
+#include "pack/messages.h"
+#include "pack/section_reader.h"
+
+namespace quarnel::pack {
+
+int runDump(const PackOptions& options) {
+  const std::string& name = options.operands[0];
+  std::string error;
+  FilePtr file = openForReading(name, error);
+  if (file == nullptr) {
+    reportAboutFile(name, error);
+    return exitProblem;
+  }
+  const SectionList* chosen = options.sections ? &*options.sections : nullptr;
+  const std::uint64_t last = chosen ? lastSelected(*chosen) : 0;
+  std::string text = listingPreamble(name);
+  std::vector<std::uint8_t> output;
+  SectionReader reader = startReading(file.get());
+  SectionRecord record;
+  ReadStep step = ReadStep::section;
+  while (chosen == nullptr || reader.sectionsRead < last) {
+    step = readNextSection(reader, record);
+    if (step != ReadStep::section) {
+      break;
+    }
+    if (chosen == nullptr || selects(*chosen, record.number)) {
+      listSection(record, text, output);
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    text.clear();
+  }
+  if (step == ReadStep::trailing && chosen == nullptr) {
+    listTrailing(reader.trailing.data(), reader.trailingBytes, reader.offset - reader.trailingBytes,
+                 text);
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (step == ReadStep::failed) {
+    reportAboutFile(name, systemError(reader.error));
+    return exitProblem;
+  }
+  if (chosen != nullptr) {
+    if (const std::uint64_t missing = firstMissing(*chosen, reader.sectionsRead); missing != 0) {
+      reportAboutFile(name, "no section " + std::to_string(missing) + "; the file has " +
+                                plural(reader.sectionsRead, "section", "sections"));
+      return exitProblem;
+    }
+  }
+  return exitSuccess;
+}
+
+}  // namespace quarnel::pack

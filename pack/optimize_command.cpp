@@ -1,0 +1,226 @@
+// `optimize`: IN copied to OUT with every sound section re-encoded at the
+// exact optimum, when that is smaller; header bytes 2, 3, 6 and 7 are kept,
+// since a reader may use them. Everything else (sections that are not
+// sound, sections the optimum does not shrink, trailing bytes) is copied
+// byte for byte. Each re-encoded section is decoded again and compared with
+// the original's decoded bytes before it is written; OUT is put in place
+// only when the whole file has been written. Sections are checked and
+// re-encoded on several threads in batches and written in file order, so
+// OUT is the same for any -T.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "codec/section_decoder.h"
+#include "pack/commands.h"
+#include "pack/file_access.h"
+#include "pack/messages.h"
+#include "pack/ordered_work.h"
+#include "pack/progress_line.h"
+#include "pack/section_batch.h"
+#include "pack/whole_output.h"
+#include "quarnel/encode.h"
+
+namespace quarnel::pack {
+namespace {
+
+enum class Outcome : std::uint8_t { reencoded, notSmaller, unsound, mismatch };
+
+struct Optimized {
+  Outcome outcome = Outcome::notSmaller;
+  std::vector<std::uint8_t> bytes;  // the re-encoded section; empty when kept
+};
+
+struct OptimizeBatch {
+  SectionBatch batch;
+  std::vector<Optimized> results;
+  std::vector<std::uint8_t> check;  // scratch for decoding a re-encoded section
+};
+
+// The original section as it lies in the file.
+std::size_t originalSize(const SectionRecord& record) {
+  return sectionHeaderSize + record.data.size() - record.missingBytes;
+}
+
+// True when section, decoded, gives exactly the bytes expected.
+bool decodesTo(const std::vector<std::uint8_t>& section, const std::vector<std::uint8_t>& expected,
+               std::vector<std::uint8_t>& scratch) {
+  const SectionHeader h = headerFromBytes(
+      std::span<const std::uint8_t, sectionHeaderSize>(section.data(), sectionHeaderSize));
+  const std::uint32_t length = dataLength(h);
+  if (section.size() != sectionHeaderSize + length || h.decompressedSize != expected.size()) {
+    return false;
+  }
+  scratch.assign(expected.size(), 0);
+  const DecodeResult r = decodeSectionChecked(section.data() + sectionHeaderSize, scratch.data(),
+                                              h.ch, static_cast<std::int32_t>(length),
+                                              static_cast<std::int32_t>(expected.size()));
+  return r.fault == DecodeFault::none && r.unreadBytes == 0 && (r.checksum & 0xFFu) == h.checksum &&
+         scratch == expected;
+}
+
+void optimizeOne(const CheckedSection& s, Optimized& result, std::vector<std::uint8_t>& scratch) {
+  result.bytes.clear();
+  if (s.verdict.status != SectionStatus::ok) {
+    result.outcome = Outcome::unsound;
+    return;
+  }
+  EncodedSection e = encodeSection(s.output);
+  if (e.status != EncodeStatus::ok || e.bytes.size() >= originalSize(s.record)) {
+    result.outcome = Outcome::notSmaller;
+    return;
+  }
+  const auto& kept = s.record.header.unusedBytes;  // bytes 2, 3, 6 and 7
+  e.bytes[2] = kept[0];
+  e.bytes[3] = kept[1];
+  e.bytes[6] = kept[2];
+  e.bytes[7] = kept[3];
+  result.outcome = decodesTo(e.bytes, s.output, scratch) ? Outcome::reencoded : Outcome::mismatch;
+  result.bytes = std::move(e.bytes);
+}
+
+void optimizeBatch(OptimizeBatch& b) {
+  checkBatch(b.batch);
+  if (b.results.size() < b.batch.count) {
+    b.results.resize(b.batch.count);
+  }
+  for (std::size_t i = 0; i < b.batch.count; ++i) {
+    optimizeOne(b.batch.sections[i], b.results[i], b.check);
+  }
+}
+
+struct Optimization {
+  const PackOptions& options;
+  const std::string& inName;
+  WholeOutput out;
+  ProgressLine progress;
+  std::uint64_t sections = 0;
+  std::uint64_t reencoded = 0;
+  std::uint64_t bytesBefore = 0;
+  std::uint64_t bytesAfter = 0;
+  bool unsound = false;    // something kept as it was because it is not sound
+  bool failed = false;     // OUT is not to be put in place
+  std::string writeError;  // the first write failure
+};
+
+void say(Optimization& o, const std::string& name, const std::string& message) {
+  clearProgress(o.progress);
+  reportAboutFile(name, message);
+}
+
+void write(Optimization& o, const std::uint8_t* bytes, std::size_t size) {
+  o.bytesAfter += size;
+  if (!o.failed && !writeWholeOutput(o.out, bytes, size, o.writeError)) {
+    o.failed = true;
+  }
+}
+
+void writeSection(Optimization& o, const CheckedSection& s, const Optimized& result) {
+  const SectionRecord& r = s.record;
+  ++o.sections;
+  o.bytesBefore += originalSize(r);
+  const std::string section = "section " + std::to_string(r.number) + ": ";
+  switch (result.outcome) {
+    case Outcome::reencoded:
+      ++o.reencoded;
+      write(o, result.bytes.data(), result.bytes.size());
+      return;
+    case Outcome::mismatch:
+      o.failed = true;
+      say(o, o.inName, section + "the re-encoded section does not decode to the original");
+      return;
+    case Outcome::unsound:
+      o.unsound = true;
+      if (o.options.verbosity >= 0) {
+        say(o, o.inName, section + describeProblem(r, s.verdict) + "; kept as it was");
+      }
+      break;
+    case Outcome::notSmaller:
+      break;
+  }
+  const HeaderBytes header = headerToBytes(r.header);
+  write(o, header.data(), header.size());
+  write(o, r.data.data(), r.data.size() - r.missingBytes);
+}
+
+}  // namespace
+
+int runOptimize(const PackOptions& options) {
+  const std::string& inName = options.operands[0];
+  const std::string& outName = options.operands[1];
+  const std::string shownOut = outName == "-" ? "standard output" : outName;
+  std::string error;
+  FilePtr file = openForReading(inName, error);
+  if (file == nullptr) {
+    reportAboutFile(inName, error);
+    return exitProblem;
+  }
+  Optimization o{options, inName, {}, {}, 0, 0, 0, 0, false, false, {}};
+  FileIdentity existing;
+  if (!startWholeOutput(outName, options.force, o.out, error, &existing)) {
+    reportAboutFile(shownOut, error);
+    return exitProblem;
+  }
+  if (sameFile(identityOf(file.get()), existing)) {
+    reportAboutFile(outName, "is also the input file; refusing to replace it");
+    return exitProblem;
+  }
+  ProgressSettings progress;
+  progress.enabled = options.verbosity >= 0 && standardErrorIsTerminal();
+  progress.delay = options.progressDelay.value_or(defaultProgressDelay);
+  o.progress = startProgress(std::move(progress));
+  SectionReader reader = startReading(file.get());
+  ReadStep step = ReadStep::section;
+  runInOrder<OptimizeBatch>(
+      threadsToUse(options),
+      [&](OptimizeBatch& b) {
+        return fillBatch(b.batch, [&](SectionRecord& record) {
+          return (step = readNextSection(reader, record)) == ReadStep::section;
+        });
+      },
+      optimizeBatch,
+      [&](const OptimizeBatch& b) {
+        for (std::size_t i = 0; i < b.batch.count; ++i) {
+          writeSection(o, b.batch.sections[i], b.results[i]);
+        }
+        updateProgress(o.progress, o.sections, 0, o.bytesBefore);
+      });
+  clearProgress(o.progress);
+  if (step == ReadStep::failed) {
+    reportAboutFile(inName, systemError(reader.error));
+    return exitProblem;
+  }
+  if (step == ReadStep::trailing) {
+    o.unsound = true;
+    o.bytesBefore += reader.trailingBytes;
+    write(o, reader.trailing.data(), reader.trailingBytes);
+    if (options.verbosity >= 0) {
+      reportAboutFile(inName, describeTrailing(reader.trailingBytes) + "; kept as they were");
+    }
+  } else if (reader.sectionsRead == 0) {
+    o.unsound = true;
+    if (options.verbosity >= 0) {
+      reportAboutFile(inName, noSectionsProblem);
+    }
+  }
+  if (!o.writeError.empty()) {
+    reportAboutFile(shownOut, o.writeError);
+  }
+  if (o.failed) {
+    return exitProblem;
+  }
+  if (!commitWholeOutput(o.out, error)) {
+    reportAboutFile(shownOut, error);
+    return exitProblem;
+  }
+  if (options.verbosity > 0) {
+    reportAboutFile(inName, plural(o.sections, "section", "sections") + ": " +
+                                std::to_string(o.reencoded) + " re-encoded, " +
+                                std::to_string(o.sections - o.reencoded) + " kept; " +
+                                plural(o.bytesBefore, "byte", "bytes") + " before, " +
+                                std::to_string(o.bytesAfter) + " after");
+  }
+  return o.unsound ? exitProblem : exitSuccess;
+}
+
+}  // namespace quarnel::pack

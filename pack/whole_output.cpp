@@ -1,0 +1,70 @@
+// Writing an output whole.
+#include "pack/whole_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace quarnel::pack {
+
+bool startWholeOutput(const std::string& name, bool force, WholeOutput& output, std::string& error,
+                      FileIdentity* existing) {
+  output.replace = force;
+  if (name == "-") {
+    output.toStandardOutput = true;
+    if (!force && ::isatty(STDOUT_FILENO) == 1) {
+      error = "refusing to write binary data to a terminal (use -f to force)";
+      return false;
+    }
+    output.spool.reset(std::tmpfile());
+    if (output.spool == nullptr) {
+      error = systemError(errno);
+      return false;
+    }
+    return true;
+  }
+  error = outputProblem(name, force, existing);
+  return error.empty() && startOutput(name, output.file, error);
+}
+
+bool writeWholeOutput(WholeOutput& output, const std::uint8_t* bytes, std::size_t size,
+                      std::string& error) {
+  if (!output.toStandardOutput) {
+    return writeAll(output.file.fd, bytes, size, error);
+  }
+  if (size != 0 && std::fwrite(bytes, 1, size, output.spool.get()) != size) {
+    error = systemError(errno != 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool commitWholeOutput(WholeOutput& output, std::string& error) {
+  if (!output.toStandardOutput) {
+    return finishOutput(output.file, output.replace, error);
+  }
+  std::FILE* spool = output.spool.get();
+  if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) {
+    error = systemError(errno);
+    return false;
+  }
+  std::vector<std::uint8_t> block(64 * 1024);
+  for (;;) {
+    const std::size_t n = std::fread(block.data(), 1, block.size(), spool);
+    if (n == 0) {
+      break;
+    }
+    if (std::fwrite(block.data(), 1, n, stdout) != n) {
+      error = "write error";
+      return false;
+    }
+  }
+  if (std::ferror(spool)) {
+    error = systemError(EIO);
+    return false;
+  }
+  return std::fflush(stdout) == 0 || (error = "write error", false);
+}
+
+}  // namespace quarnel::pack

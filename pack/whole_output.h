@@ -1,0 +1,36 @@
+// An output that appears only complete: a named one is an output file as
+// create writes its OUT (output_file.h); "-" is standard output, where the
+// bytes are held in an unnamed temporary file and copied out only at the
+// end, so that a failure part-way writes nothing there either, and where
+// they are not sent to a terminal without -f.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "pack/file_access.h"
+#include "pack/output_file.h"
+
+namespace quarnel::pack {
+
+struct WholeOutput {
+  bool toStandardOutput = false;
+  bool replace = false;  // -f
+  OutputFile file;       // for a named output
+  FilePtr spool;         // for standard output
+};
+
+// Prepares output for name; false, with error, when it is refused.
+// existing gets the identity of a regular file that name already holds.
+bool startWholeOutput(const std::string& name, bool force, WholeOutput& output, std::string& error,
+                      FileIdentity* existing = nullptr);
+
+bool writeWholeOutput(WholeOutput& output, const std::uint8_t* bytes, std::size_t size,
+                      std::string& error);
+
+// Puts the output in place; until then nothing is under its name.
+bool commitWholeOutput(WholeOutput& output, std::string& error);
+
+}  // namespace quarnel::pack
