@@ -1,0 +1,145 @@
+// End to end: `dump` and `assemble` run as a user runs them, through
+// pipes. The sample's whole listing, byte for byte; dump piped into
+// assemble giving files of every kind back; -s; and a broken listing or a
+// taken OUT leaving nothing behind.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/pack/pack_cli.h"
+#include "tests/support/bit_stream.h"
+#include "tests/support/sections.h"
+
+namespace quarnel {
+namespace {
+
+using test::BitStream;
+using test::Files;
+using test::makeSection;
+using test::runPack;
+using test::sampleFile;
+using test::snapshot;
+using test::TempFolder;
+using test::writeFiles;
+
+const std::string sampleListing =
+    "# quarnel-pack dump of \"sample.dat\"\n"
+    "# 'quarnel-pack assemble' turns this listing back into the file.\n"
+    "section                                 # 1 at offset 0, 16 data bytes\n"
+    "  header ch=3 checksum=0x47 b2=0x00 b3=0x00 size=14 b6=0x00 b7=0x00 packed=26 "
+    "# 03 47 00 00 00 0e 00 00 00 1a\n"
+    "  spare 0b00000                         # bits 3-7 of data byte 15, never read\n"
+    "  longlit n=5 \"Hello, world!\\n\"         # @15.0 out 0-13\n"
+    "  # checksum 0x47 computed, 0x47 stored: ok\n"
+    "section                                 # 2 at offset 26, 14 data bytes\n"
+    "  header ch=3 checksum=0x2d b2=0x00 b3=0x00 size=84 b6=0x00 b7=0x00 packed=24 "
+    "# 03 2d 00 00 00 54 00 00 00 18\n"
+    "  spare 0b00000                         # bits 3-7 of data byte 13, never read\n"
+    "  lit n=6 \"abc-xyz\"                     # @13.0 out 77-83\n"
+    "  longcopy L=20 d=2                     # @5.2 out 56-76 from 59-79\n"
+    "  longcopy L=55 d=27                    # @2.1 out 0-55 from 28-83\n"
+    "  # checksum 0x2d computed, 0x2d stored: ok\n";
+
+TEST(Dump, ListsTheSampleCommandByCommand) {
+  TempFolder folder;
+  writeFiles(folder.path(), {{"sample.dat", sampleFile()}});
+  const test::ProgramRun run = runPack({"dump", "sample.dat"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, sampleListing);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Dump, ChosenSectionsOnlyAndSectionsThatAreNotThere) {
+  TempFolder folder;
+  writeFiles(folder.path(), {{"sample.dat", sampleFile() + "\x01\x02"}});
+  const test::ProgramRun second = runPack({"dump", "-s", "2", "sample.dat"}, folder.path());
+  EXPECT_EQ(second.exitStatus, 0);
+  const std::size_t sectionTwo = sampleListing.find("section                                 # 2");
+  EXPECT_EQ(second.out, sampleListing.substr(0, sampleListing.find("section")) +
+                            sampleListing.substr(sectionTwo));
+  EXPECT_EQ(second.err, "");
+
+  const test::ProgramRun beyond = runPack({"dump", "--sections=2-4", "sample.dat"}, folder.path());
+  EXPECT_EQ(beyond.exitStatus, 1);
+  EXPECT_EQ(beyond.out, second.out);
+  EXPECT_EQ(beyond.err, "quarnel-pack: sample.dat: no section 3; the file has 2 sections\n");
+}
+
+std::string randomBytes(unsigned seed, std::size_t size) {
+  std::mt19937 random(seed);
+  std::string s(size, '\0');
+  for (char& c : s) {
+    c = static_cast<char>(random());
+  }
+  return s;
+}
+
+TEST(DumpAssemble, PipedThroughTheProgramGiveEveryFileBack) {
+  const auto data = BitStream().copy(2, 1).put(0, 6).bytes(8);
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"empty", ""},
+      {"sample", sampleFile()},
+      {"trailing", sampleFile() + "\x01\x02\x03"},
+      {"truncated", sampleFile() + sampleFile().substr(0, 30)},
+      {"damaged", makeSection(8, test::xorOf(data), 4, data) + sampleFile()},
+      {"noise", randomBytes(7, 5000)},
+  };
+  for (const auto& [name, bytes] : files) {
+    TempFolder folder;
+    writeFiles(folder.path(), {{"in.dat", bytes}});
+    const test::ProgramRun dump = runPack({"dump", "in.dat"}, folder.path());
+    ASSERT_EQ(dump.exitStatus, 0) << name << dump.err;
+    // Listing from standard input to a file, and from a file to standard output.
+    const test::ProgramRun toFile = runPack({"assemble", "-", "out.dat"}, folder.path(), dump.out);
+    EXPECT_EQ(toFile.exitStatus, 0) << name << toFile.err;
+    EXPECT_EQ(toFile.out, "") << name;
+    EXPECT_EQ(test::readWholeFile(folder / "out.dat"), bytes) << name;
+    test::writeWholeFile(folder / "listing.txt", dump.out);
+    const test::ProgramRun toOut = runPack({"assemble", "listing.txt", "-"}, folder.path());
+    EXPECT_EQ(toOut.exitStatus, 0) << name << toOut.err;
+    EXPECT_EQ(toOut.out, bytes) << name;
+  }
+}
+
+TEST(Assemble, BrokenListingNamesLineAndColumnAndWritesNothing) {
+  TempFolder folder;
+  const Files given = {{"bad.txt",
+                        "section\n  header ch=auto checksum=auto b2=0 b3=0 size=auto b6=0 b7=0 "
+                        "packed=auto\n  lit \"abc\"\n  raw 01 zz\n"}};
+  writeFiles(folder.path(), given);
+  const test::ProgramRun run = runPack({"assemble", "bad.txt", "out.dat"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "quarnel-pack: bad.txt:4:10: expected a hex byte such as 4f, found 'zz'\n");
+  EXPECT_EQ(snapshot(folder.path()), given);
+
+  const test::ProgramRun piped =
+      runPack({"assemble", "-", "-"}, folder.path(), std::string("section\nlit \"a\"\n"));
+  EXPECT_EQ(piped.exitStatus, 1);
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(piped.err, "quarnel-pack: standard input:2:1: expected header, found 'lit'\n");
+}
+
+TEST(Assemble, LeavesATakenOutAloneWithoutForce) {
+  TempFolder folder;
+  const Files given = {{"listing.txt", sampleListing}, {"out.dat", "keep"}};
+  writeFiles(folder.path(), given);
+  const test::ProgramRun refused = runPack({"assemble", "listing.txt", "out.dat"}, folder.path());
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(refused.err, "quarnel-pack: out.dat: file exists (use -f to overwrite)\n");
+  EXPECT_EQ(snapshot(folder.path()), given);
+
+  const test::ProgramRun forced =
+      runPack({"assemble", "-f", "listing.txt", "out.dat"}, folder.path());
+  EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+  EXPECT_EQ(snapshot(folder.path()),
+            (Files{{"listing.txt", sampleListing}, {"out.dat", sampleFile()}}));
+
+  const test::ProgramRun self =
+      runPack({"assemble", "-f", "listing.txt", "listing.txt"}, folder.path());
+  EXPECT_EQ(self.exitStatus, 1);
+  EXPECT_EQ(self.err, "quarnel-pack: listing.txt: is also the listing; refusing to replace it\n");
+}
+
+}  // namespace
+}  // namespace quarnel
