@@ -38,7 +38,7 @@ expect() {
   fi
 }
 
-expect "quarnel-pack|" "create extract help list test"
+expect "quarnel-pack|" "assemble create dump extract help list optimize test"
 expect "quarnel-pack|ex" "extract"
 expect "quarnel-pack|--v" "--version"
 expect "quarnel-pack|extract|--d" "--directory"
@@ -54,6 +54,11 @@ expect "quarnel-pack|test|-q|-" "-- --help --quiet --threads --verbose --version
 expect "quarnel-pack|test|--|-" "-odd.dat"
 expect "quarnel-pack|create|-T|" ""
 expect "quarnel-pack|help|" ""
+expect "quarnel-pack|dump|--s" "--sections"
+expect "quarnel-pack|dump|-s|" ""
+expect "quarnel-pack|assemble|-" "-- --force --help --version -V -f -h"
+expect "quarnel-pack|assemble|a" "a.dat"
+expect "quarnel-pack|optimize|--p" "--progress-delay"
 
 # The tables against the help text: the same commands, the same long options.
 help=$("$pack" --help)
