@@ -110,7 +110,10 @@ void examineSectionData(Examination& exam, const SectionHeader& header) {
     exam.remainingBytes -= length;
     return;
   }
-  std::fread(data.get(), 1, length, exam.input.get());
+  // Like the header, the data is taken as one block, however much of it the
+  // file delivers.
+  [[maybe_unused]] const std::size_t delivered =
+      std::fread(data.get(), 1, length, exam.input.get());
   exam.remainingBytes -= length;
 
   const DecodeResult result =
@@ -133,7 +136,8 @@ void walkSections(Examination& exam) {
   do {
     // A short read leaves the missing header bytes 0.
     HeaderBytes raw{};
-    std::fread(raw.data(), 1, raw.size(), exam.input.get());
+    [[maybe_unused]] const std::size_t delivered =
+        std::fread(raw.data(), 1, raw.size(), exam.input.get());
     exam.remainingBytes -= static_cast<std::int64_t>(raw.size());
     const SectionHeader header = headerFromBytes(raw);
     printHeaderReport(exam, header);

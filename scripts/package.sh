@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian packages (quarnel, libquarnel1, libquarnel-dev) in
 # build/package with `cpack -G DEB`, from a release build for /usr with
-# Debian's hardening flags, checks each with lintian, which must report no
-# error and no warning, and uses the library from the packages unpacked.
+# Debian's hardening flags and warnings as errors, checks each with lintian
+# (no error and no warning allowed), and uses the library from the packages
+# unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -16,7 +17,7 @@ export CFLAGS CXXFLAGS LDFLAGS
 # A fresh configuration each time, so that the flags above are the ones used.
 rm -rf "$dir"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_DEBIAN_DOCS=ON >/dev/null
+  -DQUARNEL_WERROR=ON -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_DEBIAN_DOCS=ON >/dev/null
 cmake --build "$dir"
 (cd "$dir" && cpack -G DEB >/dev/null)
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "quarnel/section_header.h"
 #include "tests/pack/pack_cli.h"
 
 namespace quarnel {
@@ -57,11 +58,11 @@ struct Inputs {
 // Offsets of each section's header in a well-formed file.
 std::vector<std::size_t> sectionOffsets(const std::string& file) {
   std::vector<std::size_t> offsets;
-  for (std::size_t at = 0; at + 10 <= file.size();) {
+  for (std::size_t at = 0; at + sectionHeaderSize <= file.size();) {
     offsets.push_back(at);
-    const auto hi = static_cast<unsigned char>(file[at + 8]);
-    const auto lo = static_cast<unsigned char>(file[at + 9]);
-    at += static_cast<std::size_t>(hi << 8 | lo);
+    HeaderBytes raw{};
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at), raw.size(), raw.begin());
+    at += headerFromBytes(raw).compressedSize;
   }
   return offsets;
 }
