@@ -45,7 +45,7 @@ std::int64_t encodeInto(std::span<const std::uint8_t> src, std::span<std::uint8_
 extern "C" {
 
 int64_t quarnel_encode_section(const unsigned char* src, size_t src_size, unsigned char* dst,
-                               size_t dst_capacity) {
+                               size_t dst_capacity) noexcept {
   if (isNullBuffer(src, src_size) || isNullBuffer(dst, dst_capacity)) {
     return QUARNEL_ERROR_NULL_BUFFER;
   }
@@ -57,7 +57,7 @@ int64_t quarnel_encode_section(const unsigned char* src, size_t src_size, unsign
 }
 
 int64_t quarnel_decode_section(const unsigned char* section, size_t section_size,
-                               unsigned char* dst, size_t dst_capacity) {
+                               unsigned char* dst, size_t dst_capacity) noexcept {
   if (isNullBuffer(section, section_size) || isNullBuffer(dst, dst_capacity)) {
     return QUARNEL_ERROR_NULL_BUFFER;
   }
@@ -88,7 +88,7 @@ int64_t quarnel_decode_section(const unsigned char* section, size_t section_size
   return static_cast<std::int64_t>(size);
 }
 
-const char* quarnel_error_name(int64_t code) {
+const char* quarnel_error_name(int64_t code) noexcept {
   if (code >= 0) {
     return "ok";
   }
@@ -116,7 +116,7 @@ const char* quarnel_error_name(int64_t code) {
   }
 }
 
-const char* quarnel_version_string(void) {
+const char* quarnel_version_string(void) noexcept {
   return QUARNEL_VERSION_STRING;
 }
 

@@ -9,4 +9,11 @@
 #define QUARNEL_API
 #endif
 
+/* The C calls never throw; to a C++ caller they say so. */
+#ifdef __cplusplus
+#define QUARNEL_NOEXCEPT noexcept
+#else
+#define QUARNEL_NOEXCEPT
+#endif
+
 #endif /* QUARNEL_API_H */

@@ -10,7 +10,8 @@
  * nothing is written outside [dst, dst + dst_capacity); no C++ exception
  * leaves the library; nothing is allocated that the caller must free; no
  * state is kept between calls, so any thread may call at any time. A pointer
- * may be NULL only when its size is 0.
+ * may be NULL only when its size is 0. Decoding works in about 128 KB of
+ * stack; encoding allocates its working memory on the heap and frees it.
  *
  * Errors are negative int64_t codes; quarnel_error_name gives each a text. */
 #ifndef QUARNEL_QUARNEL_H
@@ -60,7 +61,8 @@ extern "C" {
  * 0. Returns the section's size in bytes, or a negative error code. A
  * dst_capacity of QUARNEL_SECTION_MAX is always enough. */
 QUARNEL_API int64_t quarnel_encode_section(const unsigned char* src, size_t src_size,
-                                           unsigned char* dst, size_t dst_capacity);
+                                           unsigned char* dst,
+                                           size_t dst_capacity) QUARNEL_NOEXCEPT;
 
 /* Decodes the one section at the start of section (bytes after it are
  * ignored) into dst. Returns the number of decoded bytes written to dst when
@@ -70,15 +72,16 @@ QUARNEL_API int64_t quarnel_encode_section(const unsigned char* src, size_t src_
  * decoded; bytes not reached are left as they were. The section's size is
  * 10 plus the data length its header gives. */
 QUARNEL_API int64_t quarnel_decode_section(const unsigned char* section, size_t section_size,
-                                           unsigned char* dst, size_t dst_capacity);
+                                           unsigned char* dst,
+                                           size_t dst_capacity) QUARNEL_NOEXCEPT;
 
 /* A short English text for any code (e.g. "checksum mismatch"); "ok" for
  * codes of 0 and above. Never NULL; the text is static. */
-QUARNEL_API const char* quarnel_error_name(int64_t code);
+QUARNEL_API const char* quarnel_error_name(int64_t code) QUARNEL_NOEXCEPT;
 
 /* The library's version, QUARNEL_VERSION_STRING when headers and library
  * match. */
-QUARNEL_API const char* quarnel_version_string(void);
+QUARNEL_API const char* quarnel_version_string(void) QUARNEL_NOEXCEPT;
 
 #ifdef __cplusplus
 }
