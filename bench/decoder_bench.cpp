@@ -1,98 +1,199 @@
-// Decode throughput, in bytes of output per second: the bit-at-a-time
-// reference decoder and the fast decoder on one section each of text,
-// binary, random and highly repetitive data (the shared samples), beside
-// memcpy of the same size, the physical limit of a decoder that writes its
-// output once. Each decoding is checked against the sample before its
-// figure is reported.
+// Decode throughput on real content, in bytes of output per second: each
+// corpus (bench/real_content.h: manual pages, C headers, machine code,
+// licence texts) is cut into 65535-byte blocks, each block encoded on its own
+// as one section, as one zstd frame at level 19 and as one lz4 block at HC
+// level 12, and every iteration decodes all the blocks of a corpus in order,
+// so that no section repeats and the branch predictor sees what it sees on a
+// real file. The fast decoder, the bit-at-a-time reference, the zstd and the
+// lz4 library and memcpy of the same blocks run in the same program, so
+// their ratios compare like with like: scripts/bench.sh runs this with
+// repetitions in random interleaving and prints the ratios' median and range.
+// Every decoder's output is checked against the blocks before a figure is
+// reported.
 #include <benchmark/benchmark.h>
+#include <lz4.h>
+#include <lz4hc.h>
+#include <zstd.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "bench/sample_data.h"
+#include "bench/real_content.h"
 #include "codec/fast_decoder.h"
 #include "codec/section_decoder.h"
 #include "quarnel/encode.h"
-#include "quarnel/section_header.h"
 
 namespace quarnel::bench {
 namespace {
 
-using Decoder = DecodeResult (*)(const std::uint8_t*, std::uint8_t*, std::uint8_t, std::int32_t,
-                                 std::int32_t);
-using Sample = std::vector<std::uint8_t> (*)(std::size_t);
+constexpr std::size_t corpusBlocks = 48;  // 3.1 MB of content per corpus
 
-struct Section {
-  std::vector<std::uint8_t> data;  // what the section decodes to
-  std::vector<std::uint8_t> stream;
+struct Encoded {
+  std::vector<std::uint8_t> stream;  // the section's data, after its header
   std::uint8_t ch = 0;
+  std::vector<std::uint8_t> zstdFrame;
+  std::vector<std::uint8_t> lz4Block;
 };
 
-Section encodedSample(Sample sample) {
-  Section s;
-  s.data = sample(sampleBytes);
-  const EncodedSection encoded = encodeSection(s.data);
-  if (encoded.status == EncodeStatus::ok) {
-    s.ch = headerFromBytes(std::span(encoded.bytes).first<sectionHeaderSize>()).ch;
-    s.stream.assign(encoded.bytes.begin() + sectionHeaderSize, encoded.bytes.end());
+struct Corpus {
+  std::vector<Bytes> blocks;
+  std::vector<Encoded> encoded;
+  std::string problem;  // why it cannot be measured, when it cannot
+  std::size_t contentBytes = 0;
+  std::size_t sectionBytes = 0, zstdBytes = 0, lz4Bytes = 0;
+};
+
+Encoded encodeBlock(const Bytes& block) {
+  Encoded e;
+  const EncodedSection section = encodeSection(block);
+  if (section.status == EncodeStatus::ok) {
+    e.ch = section.bytes[0];
+    e.stream.assign(section.bytes.begin() + sectionHeaderSize, section.bytes.end());
   }
-  return s;
+  e.zstdFrame.resize(ZSTD_compressBound(block.size()));
+  const std::size_t zstdSize =
+      ZSTD_compress(e.zstdFrame.data(), e.zstdFrame.size(), block.data(), block.size(), 19);
+  e.zstdFrame.resize(ZSTD_isError(zstdSize) ? 0 : zstdSize);
+  e.lz4Block.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(block.size()))));
+  const int lz4Size = LZ4_compress_HC(reinterpret_cast<const char*>(block.data()),
+                                      reinterpret_cast<char*>(e.lz4Block.data()),
+                                      static_cast<int>(block.size()),
+                                      static_cast<int>(e.lz4Block.size()), 12);
+  e.lz4Block.resize(lz4Size > 0 ? static_cast<std::size_t>(lz4Size) : 0);
+  return e;
 }
 
-void decodeThroughput(benchmark::State& state, Decoder decoder, Sample sample) {
-  const Section section = encodedSample(sample);
-  if (section.stream.empty()) {
-    state.SkipWithError("the sample did not encode");
-    return;
+Corpus buildCorpus(ContentKind kind) {
+  Corpus c;
+  c.blocks = blocksOf(realContent(kind, corpusBlocks * blockBytes));
+  if (c.blocks.size() < 4) {
+    c.problem = std::string("too little ") + kindName(kind) + " content on this machine";
+    return c;
   }
-  std::vector<std::uint8_t> output(section.data.size());
-  const auto length = static_cast<std::int32_t>(section.stream.size());
-  const auto size = static_cast<std::int32_t>(output.size());
-  for (auto _ : state) {
-    const DecodeResult result =
-        decoder(section.stream.data(), output.data(), section.ch, length, size);
-    benchmark::DoNotOptimize(result);
-    benchmark::ClobberMemory();
+  c.encoded.resize(c.blocks.size());
+  std::vector<std::thread> threads;
+  const unsigned workers = std::max(1u, std::thread::hardware_concurrency() / 2);
+  for (unsigned w = 0; w < workers; ++w) {
+    threads.emplace_back([&, w] {
+      for (std::size_t i = w; i < c.blocks.size(); i += workers) {
+        c.encoded[i] = encodeBlock(c.blocks[i]);
+      }
+    });
   }
-  if (output != section.data) {
-    state.SkipWithError("the decoder gave other bytes than were encoded");
-    return;
+  for (std::thread& t : threads) {
+    t.join();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
-  state.counters["stream_bits_per_byte"] =
-      8.0 * static_cast<double>(section.stream.size()) / static_cast<double>(section.data.size());
+  for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+    const Encoded& e = c.encoded[i];
+    if (e.stream.empty() || e.zstdFrame.empty() || e.lz4Block.empty()) {
+      c.problem = "a block did not encode";
+      return c;
+    }
+    c.contentBytes += c.blocks[i].size();
+    c.sectionBytes += e.stream.size() + sectionHeaderSize;
+    c.zstdBytes += e.zstdFrame.size();
+    c.lz4Bytes += e.lz4Block.size();
+  }
+  return c;
 }
 
-void copyThroughput(benchmark::State& state) {
-  const std::vector<std::uint8_t> data = randomSample(sampleBytes);
-  std::vector<std::uint8_t> output(data.size());
-  for (auto _ : state) {
-    std::memcpy(output.data(), data.data(), data.size());
-    benchmark::ClobberMemory();
+const Corpus& corpus(ContentKind kind) {
+  static const std::vector<Corpus> all = [] {
+    std::vector<Corpus> built;
+    for (ContentKind k : {ContentKind::manualPages, ContentKind::headers,
+                          ContentKind::machineCode, ContentKind::licences}) {
+      built.push_back(buildCorpus(k));
+    }
+    return built;
+  }();
+  return all[static_cast<std::size_t>(kind)];
+}
+
+enum class Decoder { fast, reference, zstd, lz4, memcpy };
+
+// Decodes block i into out; false when the decoder reports a problem.
+bool decodeBlock(Decoder decoder, const Corpus& c, std::size_t i, std::uint8_t* out,
+                 ZSTD_DCtx* context) {
+  const Encoded& e = c.encoded[i];
+  const auto size = static_cast<std::int32_t>(c.blocks[i].size());
+  switch (decoder) {
+    case Decoder::fast: {
+      const DecodeResult r = decodeSectionFast(e.stream.data(), out, e.ch,
+                                               static_cast<std::int32_t>(e.stream.size()), size);
+      return r.fault == DecodeFault::none;
+    }
+    case Decoder::reference: {
+      const DecodeResult r = decodeSectionChecked(
+          e.stream.data(), out, e.ch, static_cast<std::int32_t>(e.stream.size()), size);
+      return r.fault == DecodeFault::none;
+    }
+    case Decoder::zstd:
+      return ZSTD_decompressDCtx(context, out, blockBytes, e.zstdFrame.data(),
+                                 e.zstdFrame.size()) == c.blocks[i].size();
+    case Decoder::lz4:
+      return LZ4_decompress_safe(reinterpret_cast<const char*>(e.lz4Block.data()),
+                                 reinterpret_cast<char*>(out), static_cast<int>(e.lz4Block.size()),
+                                 static_cast<int>(blockBytes)) == size;
+    case Decoder::memcpy:
+      std::memcpy(out, c.blocks[i].data(), c.blocks[i].size());
+      return true;
   }
+  return false;
+}
+
+void decodeCorpus(benchmark::State& state, ContentKind kind, Decoder decoder) {
+  const Corpus& c = corpus(kind);
+  if (!c.problem.empty()) {
+    state.SkipWithError(c.problem.c_str());
+    return;
+  }
+  ZSTD_DCtx* context = ZSTD_createDCtx();
+  Bytes out(blockBytes);
+  for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+    if (!decodeBlock(decoder, c, i, out.data(), context) ||
+        std::memcmp(out.data(), c.blocks[i].data(), c.blocks[i].size()) != 0) {
+      ZSTD_freeDCtx(context);
+      state.SkipWithError("the decoder gave other bytes than were encoded");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+      benchmark::DoNotOptimize(decodeBlock(decoder, c, i, out.data(), context));
+      benchmark::ClobberMemory();
+    }
+  }
+  ZSTD_freeDCtx(context);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(data.size()));
+                          static_cast<std::int64_t>(c.contentBytes));
+  const double content = static_cast<double>(c.contentBytes);
+  state.counters["blocks"] = static_cast<double>(c.blocks.size());
+  state.counters["section_ratio"] = static_cast<double>(c.sectionBytes) / content;
+  state.counters["zstd_ratio"] = static_cast<double>(c.zstdBytes) / content;
+  state.counters["lz4_ratio"] = static_cast<double>(c.lz4Bytes) / content;
 }
 
-// Named decode/<kind>/<decoder>, so the two decoders of a kind sit side by
-// side in the output.
+// Named decode/<corpus>/<decoder>, so the decoders of a corpus sit side by
+// side and scripts/bench_report.py can pair them.
 const bool registered = [] {
   const struct {
     const char* name;
-    Sample sample;
-  } kinds[] = {{"text", textSample},
-               {"binary", binarySample},
-               {"random", randomSample},
-               {"repetitive", repetitiveSample}};
-  for (const auto& kind : kinds) {
-    const std::string prefix = std::string("decode/") + kind.name;
-    benchmark::RegisterBenchmark((prefix + "/reference").c_str(), decodeThroughput,
-                                 decodeSectionChecked, kind.sample);
-    benchmark::RegisterBenchmark((prefix + "/fast").c_str(), decodeThroughput, decodeSectionFast,
-                                 kind.sample);
+    Decoder decoder;
+  } decoders[] = {{"fast", Decoder::fast},
+                  {"reference", Decoder::reference},
+                  {"zstd", Decoder::zstd},
+                  {"lz4", Decoder::lz4},
+                  {"memcpy", Decoder::memcpy}};
+  for (ContentKind kind : {ContentKind::manualPages, ContentKind::headers,
+                           ContentKind::machineCode, ContentKind::licences}) {
+    for (const auto& d : decoders) {
+      const std::string name = std::string("decode/") + kindName(kind) + "/" + d.name;
+      benchmark::RegisterBenchmark(name.c_str(), decodeCorpus, kind, d.decoder)
+          ->Unit(benchmark::kMicrosecond);
+    }
   }
-  benchmark::RegisterBenchmark("memcpy", copyThroughput);
   return true;
 }();
 

@@ -13,21 +13,24 @@
 // starts on a byte boundary.
 //
 // Every command is decoded from one peek at the top 11 bits, in a table of
-// 2048 commands. A short literal run (1 to 8 bytes) and a copy of up to 16
-// bytes whose distance is at least its length take one path without a
-// branch: one fixed 16-byte store of either eight literal bytes from the
-// stream or sixteen bytes from the output, chosen by a mask. The bytes the
-// store puts below the command are scratch that later commands overwrite,
-// which is why the output is built in the private area (with 16 bytes below
-// its index 0) and only its finished part is copied into the caller's buffer
-// at the end: nothing outside [0, decompressedSize) is written there, and
-// bytes a damaged stream never reaches keep their value. The fast path runs
-// while there is room: t at least 16, so no fast command can overflow, and
-// the stream holding the bits of any fast command. Everything else (a long
-// run or copy, an overlapping copy, a copy reaching beyond the output) leaves
-// it through one check, and every command after the room ends goes the same
-// way: into finishCommand, which makes the reference's checks in the
-// reference's order, so each check is written once.
+// 2048 commands, and the next command's bits are taken from the words
+// peeked for the current one, so the table look-ups follow each other
+// without waiting on a load at the new position. A short literal run (1 to
+// 8 bytes) and a copy of up to 32 bytes whose distance is at least its
+// length take one path without a branch: one fixed 32-byte store of either
+// eight literal bytes from the stream or 32 bytes from the output, chosen by
+// a mask. The bytes the store puts below the command are scratch that later
+// commands overwrite, which is why the output is built in the private area
+// (with room below its index 0) and only its finished part is copied into
+// the caller's buffer at the end: nothing outside [0, decompressedSize) is
+// written there, and bytes a damaged stream never reaches keep their value.
+// The fast path runs while there is room: t at least 32, so no fast command
+// can overflow, and the stream holding the bits of any fast command.
+// Everything else (a long run or copy, an overlapping copy, a copy reaching
+// beyond the output) leaves it through one check, and every command after
+// the room ends goes the same way: into finishCommand, which makes the
+// reference's checks in the reference's order, so each check is written
+// once.
 #include "codec/fast_decoder.h"
 
 #include <array>
@@ -44,7 +47,7 @@ static_assert(std::endian::native == std::endian::little,
               "the loads and stores below assume a little-endian machine");
 
 constexpr auto largestSection = static_cast<std::int32_t>(maxSectionBytes);
-constexpr std::int32_t outputSlack = 16;   // bytes below output index 0, for over-wide stores
+constexpr std::int32_t outputSlack = 16;   // bytes below output index 0, for copyMatch's blocks
 constexpr std::int32_t streamSlack = 24;   // zeros below the mirrored stream, for over-reads
 constexpr std::int32_t lastByteRoom = 32;  // bytes holding the last byte's ch (0 to 255) bits
 
@@ -149,27 +152,36 @@ std::uint64_t peekExact(const MirroredStream& s, std::int64_t p) {
 }
 
 // What the first 11 bits of a command make of it, packed in one word so
-// that it stays in a register, 16 bits a field from the lowest:
-// - advance: the bits the whole command takes, literal bytes included;
-// - count: the bytes it stores;
-// - offsetMask: a copy's offset is the field's last bits, bits >> (64 -
-//   advance) & offsetMask; 0 for a literal run, whose offset is then 0;
-// - minOffset: the offsets that go out of line lie below it: a short copy's
-//   count - 1 (a shorter distance overlaps), 0 for a short run, and
-//   alwaysOutOfLine for a long run or copy.
+// that it stays in a register, from the lowest byte:
+// - advance (8 bits): the bits a fast command takes, literal bytes
+//   included; the lowest byte, so that it is a shift count as it is;
+// - fieldBits (8 bits): the bits before any literal byte;
+// - count (16 bits): the bytes it stores;
+// - offsetMask (16 bits): a copy's offset is the fields' last bits,
+//   bits >> (64 - fieldBits) & offsetMask; 0 for a literal run, whose
+//   offset is then 0;
+// - minOffset (16 bits): the offsets that go out of line lie below it: a
+//   short copy's count - 1 (a shorter distance overlaps), 0 for a short run,
+//   and alwaysOutOfLine for a long run or copy.
 using Command = std::uint64_t;
 
 constexpr std::uint16_t alwaysOutOfLine = 0xFFFF;
 constexpr int peekBits = 11;
-constexpr int longestFastCopy = 16;
+constexpr int longestFastCopy = 32;
 
-constexpr Command packCommand(int advance, int count, int offsetMask, int minOffset) {
-  return static_cast<Command>(advance) | static_cast<Command>(count) << 16 |
-         static_cast<Command>(offsetMask) << 32 | static_cast<Command>(minOffset) << 48;
+constexpr Command packCommand(int fieldBits, int count, int offsetMask, int minOffset) {
+  const bool run = offsetMask == 0;
+  const int advance = minOffset == alwaysOutOfLine ? 0 : fieldBits + (run ? 8 * count : 0);
+  return static_cast<Command>(advance) | static_cast<Command>(fieldBits) << 8 |
+         static_cast<Command>(count) << 16 | static_cast<Command>(offsetMask) << 32 |
+         static_cast<Command>(minOffset) << 48;
 }
 
 std::int32_t advanceOf(Command c) {
-  return static_cast<std::int32_t>(c & 0xFFFF);
+  return static_cast<std::int32_t>(c & 0xFF);
+}
+std::int32_t fieldBitsOf(Command c) {
+  return static_cast<std::int32_t>((c >> 8) & 0xFF);
 }
 std::int32_t countOf(Command c) {
   return static_cast<std::int32_t>((c >> 16) & 0xFFFF);
@@ -184,7 +196,7 @@ bool isLiteralRun(Command c) {
 // A copy's offset (its distance - 1) from the bits peeked at its start.
 std::int32_t offsetOf(Command c, std::uint64_t bits) {
   const auto mask = static_cast<std::uint32_t>((c >> 32) & 0xFFFF);
-  return static_cast<std::int32_t>((bits >> ((64 - advanceOf(c)) & 63)) & mask);
+  return static_cast<std::int32_t>((bits >> ((64 - fieldBitsOf(c)) & 63)) & mask);
 }
 
 //   bits   then                          effect
@@ -202,7 +214,7 @@ constexpr Command commandFor(unsigned peeked) {
     return packCommand(fieldBits, count, (1 << offsetBits) - 1, minOffset);
   };
   const auto run = [](int count, int fieldBits, bool fast) {
-    return packCommand(fieldBits + 8 * count, count, 0, fast ? 0 : alwaysOutOfLine);
+    return packCommand(fieldBits, count, 0, fast ? 0 : alwaysOutOfLine);
   };
   const unsigned low8 = peeked & 0xFF;
   switch (peeked >> (peekBits - 3)) {
@@ -285,7 +297,7 @@ struct Progress {
                                          std::int32_t offset) {
   const bool literal = isLiteralRun(c);
   const std::int32_t count = countOf(c);
-  const std::int32_t fieldBits = literal ? advanceOf(c) - 8 * count : advanceOf(c);
+  const std::int32_t fieldBits = fieldBitsOf(c);
   if (at.position + fieldBits > s.end) {
     return {at.position, at.t, DecodeFault::streamExhausted};
   }
@@ -325,10 +337,11 @@ Peeked peekTwice(const MirroredStream& s, std::int64_t p) {
   return {load64(byte) << shift, load64(byte - aheadBits / 8) << shift};
 }
 
-std::uint64_t bitsAfter(Peeked w, std::int32_t advance) {
-  const std::uint64_t near = w.bits << (advance & 63);
-  const std::uint64_t far = w.ahead << ((advance - aheadBits) & 63);
-  return advance + peekBits <= 57 ? near : far;
+// The shifts take c as it is: only its lowest bits, the advance's, count.
+std::uint64_t bitsAfter(Peeked w, Command c) {
+  const std::uint64_t near = w.bits << (c & 63);
+  const std::uint64_t far = w.ahead << ((c - aheadBits) & 63);
+  return static_cast<std::uint8_t>(c) + peekBits <= 57 ? near : far;
 }
 
 // The eight bytes after a short run's fields. Both words hold the stream's
@@ -337,7 +350,7 @@ std::uint64_t shortRunLiterals(Peeked w) {
   return w.bits << shortRunFieldBits | w.ahead >> (aheadBits - shortRunFieldBits);
 }
 
-// While there is room (t at least 16, so no fast command overflows, and
+// While there is room (t at least 32, so no fast command overflows, and
 // the stream holding any fast command's bits), the fast path: only a
 // command that goes out of line is checked, by finishCommand. The stream
 // and the output's size come by value: stores to the output (bytes, which
@@ -350,7 +363,7 @@ bool roomFor(std::int64_t position, std::int32_t t, std::int64_t roomyUntil) {
 
 Progress decodeRoomy(const MirroredStream s, std::uint8_t* output, const std::int32_t size,
                      Progress at) {
-  alignas(16) static constexpr std::uint8_t zeros[16] = {};
+  alignas(32) static constexpr std::uint8_t zeros[longestFastCopy] = {};
   const std::int64_t roomyUntil = s.end - longestFastAdvance;
   std::int64_t position = at.position;
   std::int32_t t = at.t;
@@ -373,21 +386,27 @@ Progress decodeRoomy(const MirroredStream s, std::uint8_t* output, const std::in
       c = commandAt(w.bits);
       continue;
     }
-    // Literals (the mask all ones) or sixteen bytes from the output, which
-    // a run takes from `zeros` instead: a load from just below t would
-    // overlap the previous command's store and wait for it. Chosen by the
-    // mask, not by a branch, which would be as hard to predict as the
-    // commands themselves.
+    // Literals (the mask all ones) or 32 bytes from the output, which a run
+    // takes from `zeros` instead: a load from just below t would overlap the
+    // previous command's store and wait for it. Chosen by the mask, not by
+    // a branch, which would be as hard to predict as the commands
+    // themselves. All four words are loaded before any is stored, so a copy
+    // whose distance is at least its count reads only final bytes.
     const std::uint64_t run = 0 - static_cast<std::uint64_t>(isLiteralRun(c));
-    const auto copyFrom = reinterpret_cast<std::uintptr_t>(output + t + offset - 15);
+    const auto copyFrom = reinterpret_cast<std::uintptr_t>(output + t + offset + 1 - 32);
     const auto* from = reinterpret_cast<const std::uint8_t*>(
         copyFrom ^ ((copyFrom ^ reinterpret_cast<std::uintptr_t>(zeros)) & run));
-    const std::uint64_t lowHalf = load64(from);
-    const std::uint64_t highHalf = load64(from + 8);
-    store64(output + t - 16, lowHalf);
-    store64(output + t - 8, (shortRunLiterals(w) & run) | (highHalf & ~run));
+    const std::uint64_t w0 = load64(from);
+    const std::uint64_t w1 = load64(from + 8);
+    const std::uint64_t w2 = load64(from + 16);
+    const std::uint64_t w3 = load64(from + 24);
+    std::uint8_t* to = output + t - 32;
+    store64(to, w0);
+    store64(to + 8, w1);
+    store64(to + 16, w2);
+    store64(to + 24, (shortRunLiterals(w) & run) | (w3 & ~run));
     t -= countOf(c);
-    const std::uint64_t next = bitsAfter(w, advance);
+    const std::uint64_t next = bitsAfter(w, c);
     position += advance;
     w = peekTwice(s, position);
     c = commandAt(next);

@@ -10,7 +10,7 @@
 //
 // How it goes fast: the stream is mirrored bit by bit into a private area
 // first, so that fields and literal bytes are plain words; each command comes
-// from one table look-up, and short runs and copies are one 16-byte store,
+// from one table look-up, and short runs and copies are one 32-byte store,
 // built in a private output area and copied into the caller's buffer at the
 // end (codec/fast_decoder.cpp tells the details). The private areas take
 // about 128 KB of stack; sizes above 65535, which no section header gives,

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
-  libbenchmark-dev python3 zstd xz-utils gzip time pkg-config dpkg-dev lintian)
+  libbenchmark-dev libzstd-dev liblz4-dev python3 zstd xz-utils gzip time pkg-config dpkg-dev
+  lintian)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

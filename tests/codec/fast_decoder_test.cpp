@@ -248,13 +248,16 @@ std::vector<CrossCase> crossCases() {
   cases.push_back({"CopyPastStart", BitStream().literals(abcd).copy(4, 4).bytes(8), 8, 7,
                    DecodeFault::outputOverflow});
   {
-    // Ten bytes left, a copy of twelve, and bits to spare after it: the
-    // fast path must not take it.
-    BitStream s;
-    for (int i = 0; i < 3; ++i)
-      s.literals(pseudoRandomBytes(8, 50 + static_cast<std::uint32_t>(i)));
-    s.literals(pseudoRandomBytes(6, 53)).copy(12, 20).literals(pseudoRandomBytes(16, 54));
-    cases.push_back({"CopyPastStartWithTenLeft", s.bytes(8), 8, 40, DecodeFault::outputOverflow});
+    // A few bytes left, a copy one longer, and bits to spare after it: no
+    // store of the fast path may take it.
+    for (const int left : {10, 20, 31}) {
+      BitStream s;
+      for (int i = 0; i < 4; ++i)
+        s.literals(pseudoRandomBytes(8, 50 + static_cast<std::uint32_t>(i)));
+      s.copy(left + 1, 32).literals(pseudoRandomBytes(16, 55));
+      cases.push_back({"CopyPastStartWith" + std::to_string(left) + "Left", s.bytes(8), 8,
+                       32 + left, DecodeFault::outputOverflow});
+    }
   }
   {
     const BitStream s = mixedStream(5000);
@@ -402,7 +405,7 @@ TEST(FastMatchesReferenceEdges, EveryCh) {
   }
 }
 
-// Every output size up to 300: the last 16 bytes, where the wide stores
+// Every output size up to 300: the last 32 bytes, where the wide stores
 // would reach below index 0, and the end of the stream, where a fast
 // command's bits may run out, are finished command by command. Each stream
 // also into outputs a little too small (the last commands overflow) and too
