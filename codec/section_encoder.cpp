@@ -5,22 +5,29 @@
 
 #include "codec/match_finder.h"
 #include "codec/optimal_parse.h"
+#include "codec/section_split.h"
 #include "codec/stream_writer.h"
+
+#include <utility>
 
 namespace quarnel {
 
 EncodedSection encodeSection(std::span<const std::uint8_t> data) {
+  return tryEncodeSection(data).section;
+}
+
+EncodeAttempt tryEncodeSection(std::span<const std::uint8_t> data) {
   if (data.empty()) {
-    return {EncodeStatus::emptyInput, {}};
+    return {{EncodeStatus::emptyInput, {}}, 0};
   }
   if (data.size() > maxSectionBytes) {
-    return {EncodeStatus::inputTooLarge, {}};
+    return {{EncodeStatus::inputTooLarge, {}}, 0};
   }
   const std::vector<std::uint8_t> backwards(data.rbegin(), data.rend());
   const ParsedStream parsed = parseOptimal(findMatches(backwards.data(), backwards.size()));
   const std::uint64_t sectionBytes = sectionHeaderSize + (parsed.bits + 7) / 8;
   if (sectionBytes > maxSectionBytes) {
-    return {EncodeStatus::sectionTooLarge, {}};
+    return {{EncodeStatus::sectionTooLarge, {}}, parsed.bits};
   }
   const WrittenStream stream = writeStream(parsed.commands, backwards.data());
 
@@ -37,7 +44,7 @@ EncodedSection encodeSection(std::span<const std::uint8_t> data) {
   section.bytes.reserve(header.compressedSize);
   section.bytes.assign(headerBytes.begin(), headerBytes.end());
   section.bytes.insert(section.bytes.end(), stream.bytes.begin(), stream.bytes.end());
-  return section;
+  return {std::move(section), parsed.bits};
 }
 
 }  // namespace quarnel
