@@ -4,6 +4,12 @@
 // only a regular file is replaced with it, and never the input itself.
 // Sections that fail their check are reported and skipped unless
 // --keep-broken.
+//
+// With -c the decoded bytes of the chosen sections go to standard output
+// instead, joined in file order. There a section that fails its check ends
+// the output: neither it nor any section after it is written (unless
+// --keep-broken), so what was written is always the payload's exact first
+// bytes, never a payload with a hole in it.
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -17,6 +23,7 @@
 #include "pack/section_batch.h"
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
+#include "pack/standard_streams.h"
 
 namespace quarnel::pack {
 namespace {
@@ -43,7 +50,36 @@ struct Extraction {
   std::string stem;
   FileIdentity input;
   bool allWell = true;
+  bool stopped = false;  // -c: nothing more is written or read
 };
+
+// -c: the section's bytes onto standard output, or the reason to stop.
+void joinSection(Extraction& ex, const SectionRecord& record,
+                 const std::vector<std::uint8_t>& output, const SectionVerdict& verdict) {
+  const std::string section = "section " + std::to_string(record.number) + ": ";
+  if (verdict.status != SectionStatus::ok) {
+    ex.allWell = false;
+    ex.stopped = !ex.options.keepBroken;
+    reportAboutFile(ex.inputName, section + describeProblem(record, verdict) +
+                                      (ex.stopped ? "; not written, nor any section after it"
+                                                  : "; written anyway"));
+    if (ex.stopped) {
+      return;
+    }
+  }
+  std::string error;
+  switch (writeToStandardOutput(output.data(), output.size(), error)) {
+    case StreamWrite::written:
+      return;
+    case StreamWrite::closed:
+      break;  // whoever reads has all they want
+    case StreamWrite::failed:
+      reportAboutFile(standardOutputShown, error);
+      break;
+  }
+  ex.allWell = false;
+  ex.stopped = true;
+}
 
 void extractSection(Extraction& ex, const SectionRecord& record,
                     const std::vector<std::uint8_t>& output, const SectionVerdict& verdict) {
@@ -72,15 +108,22 @@ void extractSection(Extraction& ex, const SectionRecord& record,
 }  // namespace
 
 int runExtract(const PackOptions& options) {
-  Extraction ex{options, options.operands[0], stemOf(options.operands[0]), {}};
+  const std::string& given = options.operands[0];
+  const bool fromStandardInput = namesStandardStream(given);
+  Extraction ex{options, shownInputName(given), fromStandardInput ? "stdin" : stemOf(given), {}};
   std::string error;
-  FilePtr file = openForReading(ex.inputName, error);
+  FilePtr file = openInput(given, error);
   if (file == nullptr) {
     reportAboutFile(ex.inputName, error);
     return exitProblem;
   }
   ex.input = identityOf(file.get());
-  if (!makeDirectories(options.directory, error)) {
+  const bool join = options.toStandardOutput;
+  if (join && sameFile(standardOutputFile(), ex.input)) {
+    reportAboutFile(ex.inputName, "is also standard output; refusing to write into the input");
+    return exitProblem;
+  }
+  if (!join && !makeDirectories(options.directory, error)) {
     reportAboutFile(options.directory, error);
     return exitProblem;
   }
@@ -92,7 +135,7 @@ int runExtract(const PackOptions& options) {
   SectionReader reader = startReading(file.get());
   ReadStep step = ReadStep::section;
   const auto readChosen = [&](SectionRecord& record) {
-    while (chosen == nullptr || reader.sectionsRead < last) {
+    while (!ex.stopped && (chosen == nullptr || reader.sectionsRead < last)) {
       step = readNextSection(reader, record);
       if (step != ReadStep::section) {
         return false;
@@ -107,13 +150,19 @@ int runExtract(const PackOptions& options) {
       threadsToUse(options), [&](SectionBatch& batch) { return fillBatch(batch, readChosen); },
       checkBatch,
       [&](const SectionBatch& batch) {
-        for (std::size_t i = 0; i < batch.count; ++i) {
+        for (std::size_t i = 0; i < batch.count && !ex.stopped; ++i) {
           const CheckedSection& s = batch.sections[i];
-          extractSection(ex, s.record, s.output, s.verdict);
+          if (join) {
+            joinSection(ex, s.record, s.output, s.verdict);
+          } else {
+            extractSection(ex, s.record, s.output, s.verdict);
+          }
         }
       });
 
-  if (step == ReadStep::failed) {
+  if (ex.stopped) {
+    // What follows was not read, so there is nothing more to say about it.
+  } else if (step == ReadStep::failed) {
     ex.allWell = false;
     reportAboutFile(ex.inputName, systemError(reader.error));
   } else if (chosen != nullptr) {

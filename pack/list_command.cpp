@@ -3,9 +3,12 @@
 // standard error gets only files that cannot be read. The exit status is 1
 // when any file cannot be read or holds anything but sound sections.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "pack/commands.h"
 #include "pack/file_access.h"
+#include "pack/input_names.h"
 #include "pack/listing_format.h"
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
@@ -13,6 +16,7 @@
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
 #include "pack/shown_text.h"
+#include "pack/standard_streams.h"
 
 namespace quarnel::pack {
 namespace {
@@ -67,14 +71,19 @@ FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned thre
 int runList(const PackOptions& options) {
   const bool json = options.json;
   const bool verbose = options.verbosity > 0;
+  std::vector<std::string> names;
+  if (!gatherInputNames(options, 0, names)) {
+    return exitProblem;
+  }
   bool allSound = true;
   std::size_t shown = 0;  // files given a table or JSON object so far
   if (json) {
     std::fputs(jsonDocumentStart().c_str(), stdout);
   }
-  for (const std::string& name : options.operands) {
+  for (const std::string& given : names) {
+    const std::string name = shownInputName(given);
     std::string error;
-    FilePtr file = openForReading(name, error);
+    FilePtr file = openInput(given, error);
     if (file == nullptr) {
       reportAboutFile(name, error);
       allSound = false;

@@ -2,7 +2,8 @@
 // then options and operands in any order; short flags combine ("-fv"), a
 // short option's value follows in the same word or the next ("-Cout",
 // "-C out"), a long option's after "=" or in the next word; "--" ends the
-// options; "-" alone is an ordinary operand.
+// options; "-" alone is an operand, which the commands take for standard
+// input (or, as create's OUT, standard output).
 #include "pack/pack_options.h"
 
 #include <array>
@@ -23,6 +24,10 @@ enum class Option : std::uint8_t {
   json,
   threads,
   progressDelay,
+  toStdout,
+  split,
+  filesFrom,
+  null,
   help,
   version
 };
@@ -34,7 +39,7 @@ struct OptionRule {
   bool takesValue;
 };
 
-constexpr std::array<OptionRule, 11> optionRules = {{
+constexpr std::array<OptionRule, 15> optionRules = {{
     {Option::force, 'f', "force", false},
     {Option::verbose, 'v', "verbose", false},
     {Option::quiet, 'q', "quiet", false},
@@ -44,6 +49,10 @@ constexpr std::array<OptionRule, 11> optionRules = {{
     {Option::json, '\0', "json", false},
     {Option::threads, 'T', "threads", true},
     {Option::progressDelay, '\0', "progress-delay", true},
+    {Option::toStdout, 'c', "stdout", false},
+    {Option::split, '\0', "split", false},
+    {Option::filesFrom, '\0', "files-from", true},
+    {Option::null, '\0', "null", false},
     {Option::help, 'h', "help", false},
     {Option::version, 'V', "version", false},
 }};
@@ -55,48 +64,56 @@ struct CommandRule {
   std::size_t fewestOperands;
   std::size_t mostOperands;  // 0 for no limit
   const char* operandsNeeded;
+  std::size_t fewestWithFilesFrom;  // when --files-from names the inputs
 };
 
 const std::vector<CommandRule>& commandRules() {
   static const std::vector<CommandRule> rules = {
       {Command::create,
        "create",
-       {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay},
+       {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay,
+        Option::split, Option::filesFrom, Option::null},
        2,
        0,
-       "an output file and at least one input FILE"},
+       "an output file and at least one input FILE",
+       1},
       {Command::extract,
        "extract",
        {Option::force, Option::keepBroken, Option::directory, Option::sections, Option::verbose,
-        Option::quiet, Option::threads},
+        Option::quiet, Option::threads, Option::toStdout},
        1,
        1,
-       "exactly one input file"},
+       "exactly one input file",
+       1},
       {Command::list,
        "list",
-       {Option::verbose, Option::json, Option::threads},
+       {Option::verbose, Option::json, Option::threads, Option::filesFrom, Option::null},
        1,
        0,
-       "at least one input file"},
+       "at least one input file",
+       0},
       {Command::test,
        "test",
-       {Option::verbose, Option::quiet, Option::threads},
+       {Option::verbose, Option::quiet, Option::threads, Option::filesFrom, Option::null},
        1,
        0,
-       "at least one input file"},
-      {Command::dump, "dump", {Option::sections}, 1, 1, "exactly one input file"},
+       "at least one input file",
+       0},
+      {Command::dump, "dump", {Option::sections}, 1, 1, "exactly one input file", 1},
       {Command::assemble,
        "assemble",
        {Option::force},
        2,
        2,
-       "a LISTING (or - for standard input) and an output file"},
+       "a LISTING (or - for standard input) and an output file",
+       2},
       {Command::optimize,
        "optimize",
        {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay},
        2,
        2,
-       "an input file and an output file"},
+       "an input file and an output file",
+       2},
   };
   return rules;
 }
@@ -164,6 +181,7 @@ struct Parser {
   OptionsParse result;
   bool seenDirectory = false;
   bool seenThreads = false;
+  bool seenFilesFrom = false;
   bool stop = false;  // help or version asked for, or an error found
 
   void fail(const std::string& message) {
@@ -201,6 +219,24 @@ struct Parser {
         break;
       case Option::json:
         o.json = true;
+        break;
+      case Option::toStdout:
+        o.toStandardOutput = true;
+        break;
+      case Option::split:
+        o.split = true;
+        break;
+      case Option::null:
+        o.nullSeparated = true;
+        break;
+      case Option::filesFrom:
+        if (seenFilesFrom) {
+          fail("option --files-from given twice");
+        } else if (value.empty()) {
+          fail("option --files-from needs a file name");
+        }
+        seenFilesFrom = true;
+        o.filesFrom = value;
         break;
       case Option::directory:
         if (seenDirectory) {
@@ -320,12 +356,51 @@ struct Parser {
     if (stop) {
       return;
     }
-    const std::size_t count = result.options.operands.size();
-    if (count < command.fewestOperands ||
-        (command.mostOperands != 0 && count > command.mostOperands)) {
-      fail(std::string("'") + command.name + "' needs " + command.operandsNeeded);
+    const PackOptions& o = result.options;
+    const std::size_t count = o.operands.size();
+    const std::size_t fewest = seenFilesFrom ? command.fewestWithFilesFrom : command.fewestOperands;
+    if (count < fewest || (command.mostOperands != 0 && count > command.mostOperands)) {
+      fail(std::string("'") + command.name + "' needs " + command.operandsNeeded +
+           (seenFilesFrom && fewest == 1 ? " (the FILEs may come from --files-from)" : ""));
+      return;
+    }
+    checkCombinations();
+  }
+
+  // What each option alone allows but not together with another.
+  void checkCombinations() {
+    const PackOptions& o = result.options;
+    if (o.nullSeparated && o.filesFrom.empty()) {
+      fail("option --null needs --files-from");
+    } else if (o.toStandardOutput && seenDirectory) {
+      fail("option -C does not apply with -c: the bytes go to standard output");
+    } else if (o.filesFrom == "-" && readsStandardInput()) {
+      fail("standard input cannot be both the list of names and an input");
+    } else if (standardInputCount() > 1) {
+      fail("standard input ('-') can be read only once");
     }
   }
+
+  // Operands that name standard input: every one of extract, list and
+  // test, and every one but OUT of create.
+  std::size_t standardInputCount() const {
+    const std::vector<std::string>& operands = result.options.operands;
+    const Command c = command.command;
+    if (c != Command::create && c != Command::extract && c != Command::list &&
+        c != Command::test) {
+      return 0;
+    }
+    const std::size_t first = c == Command::create ? 1 : 0;
+    std::size_t count = 0;
+    for (std::size_t i = first; i < operands.size(); ++i) {
+      if (operands[i] == "-") {
+        ++count;
+      }
+    }
+    return count;
+  }
+
+  bool readsStandardInput() const { return standardInputCount() > 0; }
 };
 
 }  // namespace

@@ -31,14 +31,18 @@ struct PackOptions {
   bool force = false;
   bool keepBroken = false;
   bool json = false;
-  int verbosity = 0;  // each -v adds one, each -q takes one away
+  bool toStandardOutput = false;  // extract -c: decoded bytes joined on standard output
+  bool split = false;             // create: a FILE too large for one section becomes several
+  std::string filesFrom;          // --files-from: a file of input names ("-": standard input)
+  bool nullSeparated = false;     // --null: those names end with NUL, not newline
+  int verbosity = 0;              // each -v adds one, each -q takes one away
   std::string directory = ".";
   std::optional<SectionList> sections;
   unsigned threads = 0;  // -T: worker threads, 0 for one per core
   // --progress-delay: how long create runs before its progress line shows;
   // none for the line's own default.
   std::optional<std::chrono::milliseconds> progressDelay;
-  std::vector<std::string> operands;  // file names, in order
+  std::vector<std::string> operands;  // file names, in order; "-" is a standard stream
 };
 
 struct OptionsParse {

@@ -7,11 +7,13 @@
 
 #include "pack/commands.h"
 #include "pack/file_access.h"
+#include "pack/input_names.h"
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
 #include "pack/section_batch.h"
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
+#include "pack/standard_streams.h"
 
 namespace quarnel::pack {
 namespace {
@@ -70,10 +72,15 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
 }  // namespace
 
 int runTest(const PackOptions& options) {
+  std::vector<std::string> names;
+  if (!gatherInputNames(options, 0, names)) {
+    return exitProblem;
+  }
   bool allSound = true;
-  for (const std::string& name : options.operands) {
+  for (const std::string& given : names) {
+    const std::string name = shownInputName(given);
     std::string error;
-    FilePtr file = openForReading(name, error);
+    FilePtr file = openInput(given, error);
     if (file == nullptr) {
       reportAboutFile(name, error);
       allSound = false;

@@ -63,7 +63,8 @@ struct CliCase {
   int exitStatus;
   std::string out;
   std::string err;
-  Files written = {};  // files the run adds or changes
+  Files written = {};                            // files the run adds or changes
+  std::optional<std::string> in = std::nullopt;  // standard input; /dev/null when none
 };
 
 void PrintTo(const CliCase& c, std::ostream* os) {
@@ -80,7 +81,7 @@ TEST_P(Golden, GivesTheStatedStatusOutputAndFiles) {
   const CliCase& c = GetParam();
   TempFolder folder;
   writeFiles(folder.path(), c.given);
-  const test::ProgramRun run = runPack(c.args, folder.path());
+  const test::ProgramRun run = runPack(c.args, folder.path(), c.in);
   EXPECT_EQ(run.exitStatus, c.exitStatus);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
@@ -195,6 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 "a.dat:\n" + head + sampleRows + "\nb.dat:\n" + head + sampleRows + units,
                 ""},
+<<<<<<< HEAD
         // A name cannot fake rows or reach the terminal raw.
         CliCase{"NameWithLineBreakIsQuoted",
                 {{"a\n      1           0    3      0x47      26        14   1.857  ok", sample}},
@@ -205,10 +207,24 @@ INSTANTIATE_TEST_SUITE_P(
                 ""},
         CliCase{"DashIsAFileName",
                 {{"-", sample}},
+=======
+        CliCase{"DashIsStandardInput",
+                {{"-", "not sections"}},
+>>>>>>> 93f49b2 (quarnel-pack: '-' for standard input and create's standard output, extract -c, create --split, --files-from with --null)
                 {"list", "-"},
                 0,
-                "-:\n" + head + sampleRows + units,
-                ""},
+                "standard input:\n" + head + sampleRows + units,
+                "",
+                {},
+                sample},
+        CliCase{"DotSlashDashIsTheFile",
+                {{"-", sample}},
+                {"list", "./-"},
+                0,
+                "./-:\n" + head + sampleRows + units,
+                "",
+                {},
+                "not sections"},
         CliCase{"DoubleDashEndsOptions",
                 {{"-v", sample}},
                 {"list", "--", "-v"},
@@ -423,6 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "",
                 "quarnel-pack: nope.dat: No such file or directory\n"},
+<<<<<<< HEAD
         CliCase{"OutputNameQuoted",
                 {{"n\nl.dat", sample}},
                 {"extract", "-v", "-s1", "n\nl.dat"},
@@ -431,12 +448,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "quarnel-pack: $'n\\nl-001.bin': 14 bytes from section 1\n",
                 {{"n\nl-001.bin", hello}}},
         CliCase{"DashIsAFileName",
+=======
+        CliCase{"DotSlashDashIsTheFile",
+>>>>>>> 93f49b2 (quarnel-pack: '-' for standard input and create's standard output, extract -c, create --split, --files-from with --null)
                 {{"-", sample}},
+                {"extract", "-s", "1", "./-"},
+                0,
+                "",
+                "",
+                {{"--001.bin", hello}}},
+        CliCase{"DashIsStandardInput",
+                {},
                 {"extract", "-s", "1", "-"},
                 0,
                 "",
                 "",
-                {{"--001.bin", hello}}}),
+                {{"stdin-001.bin", hello}},
+                sample}),
     caseName);
 
 // The refusals of create that come before any encoding. Every one leaves the
@@ -487,12 +515,14 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "",
                 "quarnel-pack: e: empty file; a section holds 1 to 65535 bytes\n"},
-        CliCase{"InputTooLarge",
-                {{"out.dat", "old"}, {"big", std::string(65536, 'a')}, {"a.txt", "text"}},
-                {"create", "-f", "out.dat", "big", "a.txt"},
-                1,
-                "",
-                "quarnel-pack: big: more than 65535 bytes, the most a section can hold\n"}),
+        CliCase{
+            "InputTooLarge",
+            {{"out.dat", "old"}, {"big", std::string(65536, 'a')}, {"a.txt", "text"}},
+            {"create", "-f", "out.dat", "big", "a.txt"},
+            1,
+            "",
+            "quarnel-pack: big: more than 65535 bytes, the most a section can hold (--split makes "
+            "several sections)\n"}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -244,7 +244,7 @@ TEST(CreateRefusal, SectionTooLargeAfterCompressionWritesNothing) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "quarnel-pack: noise: its section would be larger than 65535 bytes after compression, "
-            "the most a section can take\n");
+            "the most a section can take (--split makes several sections)\n");
   EXPECT_EQ(snapshot(folder.path()), given);
 
   const test::ProgramRun fresh = runPack({"create", "new.dat", "noise"}, folder.path());
@@ -262,13 +262,14 @@ TEST(CreateForce, ReplacesAnExistingOutputWhole) {
   EXPECT_LT(test::readWholeFile(folder / "out.dat").size(), 100u);
 }
 
-// "-" names a file, not standard input.
-TEST(CreateDash, ReadsTheFileNamedDash) {
+// "-" is standard input; "./-" still reaches the file named "-".
+TEST(CreateDash, ReadsStandardInputAndDotSlashDashTheFile) {
   TempFolder folder;
   writeFiles(folder.path(), {{"-", "from the file"}});
-  ASSERT_EQ(runPack({"create", "out.dat", "-"}, folder.path(), "from stdin").exitStatus, 0);
+  ASSERT_EQ(runPack({"create", "out.dat", "-", "./-"}, folder.path(), "from stdin").exitStatus, 0);
   ASSERT_EQ(runPack({"extract", "out.dat"}, folder.path()).exitStatus, 0);
-  EXPECT_EQ(test::readWholeFile(folder / "out-001.bin"), "from the file");
+  EXPECT_EQ(test::readWholeFile(folder / "out-001.bin"), "from stdin");
+  EXPECT_EQ(test::readWholeFile(folder / "out-002.bin"), "from the file");
 }
 
 // JSON of files with troubles and awkward names, read back by Python.

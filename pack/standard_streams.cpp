@@ -1,0 +1,65 @@
+// Standard input and output behind the name "-".
+#include "pack/standard_streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quarnel::pack {
+
+bool namesStandardStream(const std::string& name) {
+  return name == standardStreamName;
+}
+
+std::string shownInputName(const std::string& name) {
+  return namesStandardStream(name) ? "standard input" : name;
+}
+
+FilePtr openInput(const std::string& name, std::string& error) {
+  if (!namesStandardStream(name)) {
+    return openForReading(name, error);
+  }
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    error = systemError(errno);
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return nullptr;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    error = systemError(EISDIR);
+    ::close(fd);
+    return nullptr;
+  }
+  FilePtr file(::fdopen(fd, "rb"));
+  if (file == nullptr) {
+    error = systemError(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
+bool standardOutputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
+FileIdentity standardOutputFile() {
+  struct stat info {};
+  if (::fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return {};
+  }
+  return {true, info.st_dev, info.st_ino};
+}
+
+StreamWrite writeToStandardOutput(const std::uint8_t* bytes, std::size_t size, std::string& error) {
+  if (writeAll(STDOUT_FILENO, bytes, size, error)) {
+    return StreamWrite::written;
+  }
+  return error == systemError(EPIPE) ? StreamWrite::closed : StreamWrite::failed;
+}
+
+}  // namespace quarnel::pack

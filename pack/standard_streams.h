@@ -1,0 +1,42 @@
+// "-" as a file name: standard input where a command reads a file, standard
+// output as create's OUT. Standard input is read strictly forward, like a
+// pipe, whatever it is; a name that really is "-" is reached as "./-".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pack/file_access.h"
+
+namespace quarnel::pack {
+
+inline constexpr const char* standardStreamName = "-";
+
+bool namesStandardStream(const std::string& name);
+
+// How messages name an input: "standard input" for "-", else the name.
+std::string shownInputName(const std::string& name);
+
+inline constexpr const char* standardOutputShown = "standard output";
+
+// openForReading, or for "-" standard input (a duplicate of its descriptor,
+// so closing it leaves standard input as it was).
+FilePtr openInput(const std::string& name, std::string& error);
+
+bool standardOutputIsTerminal();
+
+// The file standard output writes to, when it is a regular file (so that
+// writing into an input can be refused); unknown otherwise.
+FileIdentity standardOutputFile();
+
+enum class StreamWrite : std::uint8_t {
+  written,
+  closed,  // the reader went away (a pipe closed early): stop quietly
+  failed,  // error says why
+};
+
+// Writes all of bytes to standard output, unbuffered.
+StreamWrite writeToStandardOutput(const std::uint8_t* bytes, std::size_t size, std::string& error);
+
+}  // namespace quarnel::pack
