@@ -1,0 +1,53 @@
+// The lists of --files-from: names exactly as written, in order.
+#include "pack/input_names.h"
+
+#include <gtest/gtest.h>
+
+namespace quarnel::pack {
+namespace {
+
+struct ListCase {
+  const char* name;
+  std::string text;
+  char separator;
+  std::vector<std::string> names;
+  std::string error;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NameLists : public testing::TestWithParam<ListCase> {};
+
+TEST_P(NameLists, GiveTheNamesAsWritten) {
+  const ListCase& c = GetParam();
+  const NameListParse parsed = parseNameList(c.text, c.separator);
+  EXPECT_EQ(parsed.names, c.names);
+  EXPECT_EQ(parsed.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, NameLists,
+    testing::Values(
+        ListCase{"Empty", "", '\n', {}, ""},
+        ListCase{"LinesInOrder", "b\na\nc\n", '\n', {"b", "a", "c"}, ""},
+        ListCase{"LastLineWithoutNewline", "a\nb", '\n', {"a", "b"}, ""},
+        ListCase{"SpacesDashesAndCarriageReturnsKept",
+                 " a \n-v\n--\nx\r\n\\n\n",
+                 '\n',
+                 {" a ", "-v", "--", "x\r", "\\n"},
+                 ""},
+        ListCase{"DashIsTheFileOfThatName", "-\n", '\n', {"./-"}, ""},
+        ListCase{"NulSeparatedKeepsNewlines",
+                 std::string("new\nline\0tab\there\0", 18),
+                 '\0',
+                 {"new\nline", "tab\there"},
+                 ""},
+        ListCase{"AnyByteButTheSeparator", "\xff\x01 \n", '\n', {"\xff\x01 "}, ""},
+        ListCase{"EmptyLineIsRefused", "a\n\nb\n", '\n', {}, "name 2 is empty"},
+        ListCase{"LeadingSeparatorIsRefused", std::string("\0a", 2), '\0', {}, "name 1 is empty"}),
+    [](const testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace quarnel::pack
