@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <utility>
 
-
 namespace quarnel {
 
 SplitPiece encodeLongestPrefix(const std::uint8_t* data, std::size_t size) {

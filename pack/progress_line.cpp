@@ -26,12 +26,13 @@ std::string progressText(std::uint64_t sectionsDone, std::uint64_t sectionsTotal
   constexpr double mebibyte = 1024.0 * 1024.0;
   const double mebibytes = static_cast<double>(bytesDone) / mebibyte;
   char text[128];
-  const int n = sectionsTotal == 0
-                    ? std::snprintf(text, sizeof text, "%s: %llu sections, %.1f MiB", programName,
-                                    static_cast<unsigned long long>(sectionsDone), mebibytes)
-                    : std::snprintf(text, sizeof text, "%s: %llu/%llu sections, %.1f MiB",
-                                    programName, static_cast<unsigned long long>(sectionsDone),
-                                    static_cast<unsigned long long>(sectionsTotal), mebibytes);
+  const auto done = static_cast<unsigned long long>(sectionsDone);
+  const int n =
+      sectionsTotal == 0
+          ? std::snprintf(text, sizeof text, "%s: %.1f MiB, %llu %s", programName, mebibytes, done,
+                          done == 1 ? "section" : "sections")
+          : std::snprintf(text, sizeof text, "%s: %llu/%llu sections, %.1f MiB", programName, done,
+                          static_cast<unsigned long long>(sectionsTotal), mebibytes);
   std::string result(text, n > 0 ? static_cast<std::size_t>(n) : 0);
   if (seconds > 0) {
     std::snprintf(text, sizeof text, ", %.1f MiB/s", mebibytes / seconds);

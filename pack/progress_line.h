@@ -50,7 +50,9 @@ void updateProgress(ProgressLine& line, std::uint64_t sectionsDone, std::uint64_
 void clearProgress(ProgressLine& line);
 
 // "quarnel-pack: 12/400 sections, 3.1 MiB, 2.4 MiB/s"; the rate is left
-// out while seconds is 0, and "/400" while the total is not known (0).
+// out while seconds is 0. A sectionsTotal of 0 means the total is not
+// known (--split, standard input): then the bytes lead, as in
+// "quarnel-pack: 3.1 MiB, 12 sections, 2.4 MiB/s".
 std::string progressText(std::uint64_t sectionsDone, std::uint64_t sectionsTotal,
                          std::uint64_t bytesDone, double seconds);
 

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/descriptor_io.h"
+
 namespace quarnel::pack {
 
 bool namesStandardStream(const std::string& name) {
@@ -56,10 +58,15 @@ FileIdentity standardOutputFile() {
 }
 
 StreamWrite writeToStandardOutput(const std::uint8_t* bytes, std::size_t size, std::string& error) {
-  if (writeAll(STDOUT_FILENO, bytes, size, error)) {
+  const platform::WriteOutcome outcome = platform::writeAll(STDOUT_FILENO, bytes, size);
+  if (outcome.error == 0) {
     return StreamWrite::written;
   }
-  return error == systemError(EPIPE) ? StreamWrite::closed : StreamWrite::failed;
+  if (outcome.error == EPIPE) {
+    return StreamWrite::closed;
+  }
+  error = systemError(outcome.error);
+  return StreamWrite::failed;
 }
 
 }  // namespace quarnel::pack
