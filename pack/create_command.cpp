@@ -7,6 +7,10 @@
 // each section as it is made and nothing after a failure. FILEs are read in order, a piece at a time, and encoded
 // on several threads; sections are written and messages given in FILE
 // order, so the result is the same for any -T.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "pack/ordered_work.h"
 #include "pack/output_file.h"
 #include "pack/progress_line.h"
+#include "pack/split_stream.h"
 #include "pack/standard_streams.h"
 #include "quarnel/encode.h"
 
@@ -45,24 +50,24 @@ std::string refusal(EncodeStatus status) {
   return "";
 }
 
-// One FILE on its way to becoming a section, or with --split up to a
-// section's worth of it.
+// One FILE on its way to becoming a section, or with --split one piece of
+// it.
 struct CreateSlot {
   std::size_t fileNumber = 0;  // 1-based position among the FILEs
   const std::string* name = nullptr;
-  bool firstOfFile = true;
-  bool lastOfFile = true;  // an empty slot that is neither marks the end of a FILE
-  std::vector<std::uint8_t> bytes;
-  std::string readError;  // "" when bytes holds what was read
+  bool placeholder = false;  // --split: nothing to do; the FILE's last pieces are in flight
+  bool empty = false;        // the FILE has no bytes
+  std::string readError;     // "" when job.bytes holds what was read
+  SplitPieceJob job;         // without --split, the whole FILE and one byte more
   SplitPiece piece{0, {EncodeStatus::ok, {}}};
 };
 
 // The FILEs as the calling thread reads them, strictly forward.
 struct InputCursor {
   const std::vector<std::string>& names;
-  std::size_t next = 0;  // index of the next name to open
-  FilePtr file{};        // --split: the FILE being read, between its pieces
-  std::size_t fileNumber = 0;
+  std::size_t next = 0;        // index of the next name to open
+  std::size_t fileNumber = 0;  // of the FILE being split
+  SplitStream split{};         // --split: the FILE being split, while it lasts
 };
 
 struct Creation {
@@ -77,18 +82,20 @@ struct Creation {
   bool allWell = true;
   bool writing = true;   // false after a write failure
   bool stopped = false;  // nothing more is read: standard output went away
-  // --split: bytes of the current FILE not yet in a section, the first of
-  // them right after the last section written.
-  std::vector<std::uint8_t> carry{};
+  // --split: the generation of the pieces being written, for the workers to
+  // pass over pieces already known to be stale.
+  std::atomic<std::uint64_t> generation{0};
 };
 
-// Reads up to size bytes; fewer only at the end of the file.
-void readChunk(std::FILE* file, std::size_t size, CreateSlot& slot) {
-  slot.bytes.resize(size);
+// Reads the whole FILE, up to one byte more than a section holds, which is
+// enough to tell that it is too large.
+void readWhole(std::FILE* file, CreateSlot& slot) {
+  std::vector<std::uint8_t>& bytes = slot.job.bytes;
+  bytes.resize(maxSectionBytes + 1);
   std::size_t got = 0;
-  while (got < size) {
+  while (got < bytes.size()) {
     errno = 0;
-    const std::size_t n = std::fread(slot.bytes.data() + got, 1, size - got, file);
+    const std::size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, file);
     got += n;
     if (n == 0) {
       break;
@@ -97,57 +104,100 @@ void readChunk(std::FILE* file, std::size_t size, CreateSlot& slot) {
   if (std::ferror(file)) {
     slot.readError = systemError(errno != 0 ? errno : EIO);
   }
-  slot.bytes.resize(got);
-  slot.lastOfFile = got < size || !slot.readError.empty();
+  bytes.resize(got);
+  slot.empty = got == 0 && slot.readError.empty();
+}
+
+// Opens the next FILE into slot's name; nullptr, with slot.readError set,
+// when it cannot be used.
+FilePtr openNext(const Creation& c, InputCursor& cursor, CreateSlot& slot) {
+  cursor.fileNumber = cursor.next + 1;
+  slot.fileNumber = cursor.fileNumber;
+  slot.name = &cursor.names[cursor.next++];
+  FilePtr file = openInput(*slot.name, slot.readError);
+  if (file != nullptr && sameFile(identityOf(file.get()), c.out)) {
+    slot.readError = "is also the output file; refusing to replace an input";
+    file.reset();
+  }
+  return file;
+}
+
+// --split: the next piece of the FILE being split, or of the next FILE.
+bool fillSplitSlot(const Creation& c, InputCursor& cursor, CreateSlot& slot) {
+  for (;;) {
+    if (cursor.split.file == nullptr) {
+      if (cursor.next == cursor.names.size()) {
+        return false;
+      }
+      // Generations count on from FILE to FILE, so an older one is always stale.
+      const std::uint64_t generation = cursor.split.generation;
+      cursor.split = SplitStream{};
+      cursor.split.generation = generation;
+      cursor.split.file = openNext(c, cursor, slot);
+      if (cursor.split.file == nullptr) {
+        return true;
+      }
+    }
+    slot.fileNumber = cursor.fileNumber;
+    slot.name = &cursor.names[cursor.fileNumber - 1];
+    SplitStream& split = cursor.split;
+    switch (nextSplitPiece(split, slot.job)) {
+      case SplitStep::piece:
+        return true;
+      case SplitStep::failed:
+        slot.readError = split.readError;
+        split.file.reset();
+        return true;
+      case SplitStep::waiting:
+        break;
+    }
+    if (split.ended && split.windowStart + split.window.size() == 0) {
+      slot.empty = true;
+      split.file.reset();
+      return true;
+    }
+    if (!split.finished) {
+      slot.placeholder = true;
+      return true;
+    }
+    split.file.reset();  // every piece written: on to the next FILE
+  }
 }
 
 // Runs on the calling thread, in order: the next FILE, or the next piece
 // of the FILE being split.
-bool fillSlot(Creation& c, InputCursor& cursor, CreateSlot& slot) {
+bool fillSlot(const Creation& c, InputCursor& cursor, CreateSlot& slot) {
   if (c.stopped) {
     return false;
   }
   slot.readError.clear();
+  slot.placeholder = false;
+  slot.empty = false;
+  slot.job.bytes.clear();
   slot.piece = SplitPiece{0, {EncodeStatus::ok, {}}};
-  slot.firstOfFile = cursor.file == nullptr;
-  if (slot.firstOfFile) {
-    if (cursor.next == cursor.names.size()) {
-      return false;
-    }
-    cursor.fileNumber = cursor.next + 1;
-    cursor.file = openInput(cursor.names[cursor.next++], slot.readError);
-    if (cursor.file != nullptr && sameFile(identityOf(cursor.file.get()), c.out)) {
-      slot.readError = "is also the output file; refusing to replace an input";
-      cursor.file.reset();
-    }
+  if (c.options.split) {
+    return fillSplitSlot(c, cursor, slot);
   }
-  slot.fileNumber = cursor.fileNumber;
-  slot.name = &cursor.names[cursor.fileNumber - 1];
-  slot.bytes.clear();
-  slot.lastOfFile = true;
-  if (cursor.file != nullptr) {
-    // Without --split one byte more than a section holds tells a FILE that
-    // is too large.
-    readChunk(cursor.file.get(), c.options.split ? maxSectionBytes : maxSectionBytes + 1, slot);
+  if (cursor.next == cursor.names.size()) {
+    return false;
   }
-  if (slot.lastOfFile || !c.options.split) {
-    cursor.file.reset();
+  FilePtr file = openNext(c, cursor, slot);
+  if (file != nullptr) {
+    readWhole(file.get(), slot);
   }
   return true;
 }
 
-// Any thread: the encoding, a pure function of the bytes. With --split it
-// assumes the piece starts the slot's bytes, which holds unless an earlier
-// piece of the FILE left bytes over; then the calling thread redoes it.
-void encodeSlot(const PackOptions& options, CreateSlot& slot) {
-  if (!slot.readError.empty() || slot.bytes.empty()) {
+// Any thread: the encoding, a pure function of the bytes.
+void encodeSlot(const Creation& c, CreateSlot& slot) {
+  const PackOptions& options = c.options;
+  if (slot.placeholder || !slot.readError.empty() || slot.empty ||
+      (options.split && slot.job.generation != c.generation.load(std::memory_order_relaxed))) {
     return;
   }
-  if (options.split) {
-    slot.piece = encodeLongestPrefix(slot.bytes.data(), slot.bytes.size());
-  } else {
-    slot.piece = SplitPiece{slot.bytes.size(), encodeSection(slot.bytes)};
-  }
+  const std::vector<std::uint8_t>& bytes = slot.job.bytes;
+  slot.piece = options.split ? encodeLongestPrefix(bytes.data(), bytes.size())
+                             : SplitPiece{bytes.size(), encodeSection(bytes)};
 }
 
 void report(Creation& c, const std::string& name, const std::string& message) {
@@ -191,44 +241,31 @@ void writeSection(Creation& c, const std::string& name, const SplitPiece& piece)
   }
 }
 
-// --split, on the calling thread: the slot's bytes follow whatever the
-// FILE's earlier pieces left over. A piece is cut only once a whole
-// section's worth of bytes, or the end of the FILE, is in hand, so each
-// one is the longest that fits, as if the FILE had been cut in one go.
-void addSplitSlot(Creation& c, const std::string& name, CreateSlot& slot) {
-  if (c.carry.empty() && !slot.bytes.empty()) {
-    writeSection(c, name, slot.piece);
-    c.carry.assign(slot.bytes.begin() + static_cast<std::ptrdiff_t>(slot.piece.length),
-                   slot.bytes.end());
-  } else {
-    c.carry.insert(c.carry.end(), slot.bytes.begin(), slot.bytes.end());
+// The calling thread, in FILE order: writes the section or says why not.
+void addSlot(Creation& c, InputCursor& cursor, const CreateSlot& slot) {
+  if (slot.placeholder) {
+    return;
   }
-  while (!c.stopped &&
-         (c.carry.size() >= maxSectionBytes || (slot.lastOfFile && !c.carry.empty()))) {
-    const SplitPiece piece = encodeLongestPrefix(c.carry.data(), c.carry.size());
-    writeSection(c, name, piece);
-    c.carry.erase(c.carry.begin(), c.carry.begin() + static_cast<std::ptrdiff_t>(piece.length));
-  }
-}
-
-// The calling thread, in FILE order: writes the sections or says why not.
-void addSlot(Creation& c, CreateSlot& slot) {
   const std::string name = shownInputName(*slot.name);
   if (!slot.readError.empty()) {
-    c.carry.clear();
     fail(c, name, slot.readError);
     return;
   }
-  if (slot.firstOfFile && slot.bytes.empty()) {
+  if (slot.empty) {
     fail(c, name, refusal(EncodeStatus::emptyInput));
     return;
   }
   if (c.options.split) {
-    addSplitSlot(c, name, slot);
+    // A piece cut on a guess that turned out wrong is passed over.
+    if (slot.fileNumber == cursor.fileNumber && isCurrentPiece(cursor.split, slot.job)) {
+      writeSection(c, name, slot.piece);
+      pieceWritten(cursor.split, slot.job, slot.piece.length);
+      c.generation.store(cursor.split.generation, std::memory_order_relaxed);
+    }
     return;
   }
   if (slot.piece.section.status != EncodeStatus::ok) {
-    c.bytesDone += slot.bytes.size();
+    c.bytesDone += slot.job.bytes.size();
     fail(c, name, refusal(slot.piece.section.status));
     return;
   }
@@ -236,13 +273,20 @@ void addSlot(Creation& c, CreateSlot& slot) {
 }
 
 // Before anything goes to standard output, where nothing can be taken
-// back: every FILE must open. True when they all do.
+// back: every FILE must be there to be read. True when they all are.
 bool inputsOpen(const std::vector<std::string>& names) {
   bool allOpen = true;
   for (const std::string& name : names) {
-    std::string error;
-    if (!namesStandardStream(name) && openForReading(name, error) == nullptr) {
-      reportAboutFile(name, error);
+    // Looked at, not opened: opening a FIFO would wait for its writer.
+    struct stat info {};
+    if (namesStandardStream(name)) {
+      continue;
+    }
+    if (::stat(name.c_str(), &info) != 0 || ::access(name.c_str(), R_OK) != 0) {
+      reportAboutFile(name, systemError(errno));
+      allOpen = false;
+    } else if (S_ISDIR(info.st_mode)) {
+      reportAboutFile(name, systemError(EISDIR));
       allOpen = false;
     }
   }
@@ -260,9 +304,9 @@ void packInputs(Creation& c, const std::vector<std::string>& names) {
   InputCursor cursor{names};
   runInOrder<CreateSlot>(
       threadsToUse(c.options), [&](CreateSlot& slot) { return fillSlot(c, cursor, slot); },
-      [&c](CreateSlot& slot) { encodeSlot(c.options, slot); },
-      [&](CreateSlot& slot) {
-        addSlot(c, slot);
+      [&c](CreateSlot& slot) { encodeSlot(c, slot); },
+      [&](const CreateSlot& slot) {
+        addSlot(c, cursor, slot);
         updateProgress(c.progress, c.sectionsWritten, sectionsTotal, c.bytesDone);
       });
   clearProgress(c.progress);

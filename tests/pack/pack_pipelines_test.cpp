@@ -283,15 +283,27 @@ TEST(Split, WithoutItALargeStandardInputIsRefusedNamingIt) {
 TEST(Split, SeveralFilesEachBecomeTheirOwnSections) {
   TempFolder folder;
   const std::string a = text(70000, 18);
-  const std::string b = "b";
-  writeFiles(folder.path(), {{"a", a}, {"b", b}});
-  ASSERT_EQ(
-      test::runPack({"create", "--split", "out.dat", "a", "b", "a"}, folder.path()).exitStatus, 0);
-  const std::vector<Section> sections = sectionsOf(readWholeFile(folder / "out.dat"));
-  ASSERT_EQ(sections.size(), 5u);
-  EXPECT_EQ(sections[0].decoded + sections[1].decoded, a);
-  EXPECT_EQ(sections[2].decoded, b);
-  EXPECT_EQ(sections[3].decoded + sections[4].decoded, a);
+  const std::string r = noise(140000, 19);
+  writeFiles(folder.path(), {{"a", a}, {"b", "b"}, {"r", r}});
+  std::string first;
+  for (const char* threads : {"1", "8"}) {
+    ASSERT_EQ(
+        test::runPack({"create", "-f", "--split", "-T", threads, "out.dat", "a", "b", "r", "a"},
+                      folder.path())
+            .exitStatus,
+        0);
+    const std::string file = readWholeFile(folder / "out.dat");
+    const std::vector<Section> s = sectionsOf(file);
+    ASSERT_EQ(s.size(), 8u);
+    EXPECT_EQ(s[0].decoded + s[1].decoded, a);
+    EXPECT_EQ(s[2].decoded, "b");
+    EXPECT_EQ(s[3].decoded + s[4].decoded + s[5].decoded, r);
+    EXPECT_EQ(s[6].decoded + s[7].decoded, a);
+    if (first.empty()) {
+      first = file;
+    }
+    EXPECT_TRUE(file == first) << "-T " << threads;
+  }
 }
 
 // extract -c: chosen sections joined, and what a broken one does.
