@@ -4,9 +4,9 @@
 // and written (see output_file.h). Any refusal, failure or clean-up signal
 // removes the temporary file, so OUT is either the complete new file or
 // exactly what it was before. An OUT of "-" is standard output, which gets
-// each section as it is made and nothing after a failure. FILEs are read in order, a piece at a time, and encoded
-// on several threads; sections are written and messages given in FILE
-// order, so the result is the same for any -T.
+// each section as it is made and nothing after a failure. FILEs are read in order, a piece at a
+// time, and encoded on several threads; sections are written and messages given in FILE order, so
+// the result is the same for any -T.
 #include <sys/stat.h>
 #include <unistd.h>
 

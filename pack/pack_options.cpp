@@ -386,8 +386,7 @@ struct Parser {
   std::size_t standardInputCount() const {
     const std::vector<std::string>& operands = result.options.operands;
     const Command c = command.command;
-    if (c != Command::create && c != Command::extract && c != Command::list &&
-        c != Command::test) {
+    if (c != Command::create && c != Command::extract && c != Command::list && c != Command::test) {
       return 0;
     }
     const std::size_t first = c == Command::create ? 1 : 0;

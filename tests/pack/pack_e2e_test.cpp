@@ -196,7 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 "a.dat:\n" + head + sampleRows + "\nb.dat:\n" + head + sampleRows + units,
                 ""},
-<<<<<<< HEAD
         // A name cannot fake rows or reach the terminal raw.
         CliCase{"NameWithLineBreakIsQuoted",
                 {{"a\n      1           0    3      0x47      26        14   1.857  ok", sample}},
@@ -205,12 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "$'a\\n      1           0    3      0x47      26        14   1.857  ok':\n" +
                     head + sampleRows + units,
                 ""},
-        CliCase{"DashIsAFileName",
-                {{"-", sample}},
-=======
         CliCase{"DashIsStandardInput",
                 {{"-", "not sections"}},
->>>>>>> 93f49b2 (quarnel-pack: '-' for standard input and create's standard output, extract -c, create --split, --files-from with --null)
                 {"list", "-"},
                 0,
                 "standard input:\n" + head + sampleRows + units,
@@ -439,7 +434,6 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "",
                 "quarnel-pack: nope.dat: No such file or directory\n"},
-<<<<<<< HEAD
         CliCase{"OutputNameQuoted",
                 {{"n\nl.dat", sample}},
                 {"extract", "-v", "-s1", "n\nl.dat"},
@@ -447,10 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "quarnel-pack: $'n\\nl-001.bin': 14 bytes from section 1\n",
                 {{"n\nl-001.bin", hello}}},
-        CliCase{"DashIsAFileName",
-=======
         CliCase{"DotSlashDashIsTheFile",
->>>>>>> 93f49b2 (quarnel-pack: '-' for standard input and create's standard output, extract -c, create --split, --files-from with --null)
                 {{"-", sample}},
                 {"extract", "-s", "1", "./-"},
                 0,
