@@ -7,77 +7,26 @@
 // only when the whole file has been written. Sections are checked and
 // re-encoded on several threads in batches and written in file order, so
 // OUT is the same for any -T.
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "codec/section_decoder.h"
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
 #include "pack/progress_line.h"
 #include "pack/section_batch.h"
+#include "pack/section_reencoding.h"
 #include "pack/whole_output.h"
-#include "quarnel/encode.h"
 
 namespace quarnel::pack {
 namespace {
 
-enum class Outcome : std::uint8_t { reencoded, notSmaller, unsound, mismatch };
-
-struct Optimized {
-  Outcome outcome = Outcome::notSmaller;
-  std::vector<std::uint8_t> bytes;  // the re-encoded section; empty when kept
-};
-
 struct OptimizeBatch {
   SectionBatch batch;
-  std::vector<Optimized> results;
+  std::vector<ReencodedSection> results;
   std::vector<std::uint8_t> check;  // scratch for decoding a re-encoded section
 };
-
-// The original section as it lies in the file.
-std::size_t originalSize(const SectionRecord& record) {
-  return sectionHeaderSize + record.data.size() - record.missingBytes;
-}
-
-// True when section, decoded, gives exactly the bytes expected.
-bool decodesTo(const std::vector<std::uint8_t>& section, const std::vector<std::uint8_t>& expected,
-               std::vector<std::uint8_t>& scratch) {
-  const SectionHeader h = headerFromBytes(
-      std::span<const std::uint8_t, sectionHeaderSize>(section.data(), sectionHeaderSize));
-  const std::uint32_t length = dataLength(h);
-  if (section.size() != sectionHeaderSize + length || h.decompressedSize != expected.size()) {
-    return false;
-  }
-  scratch.assign(expected.size(), 0);
-  const DecodeResult r = decodeSectionChecked(section.data() + sectionHeaderSize, scratch.data(),
-                                              h.ch, static_cast<std::int32_t>(length),
-                                              static_cast<std::int32_t>(expected.size()));
-  return r.fault == DecodeFault::none && r.unreadBytes == 0 && (r.checksum & 0xFFu) == h.checksum &&
-         scratch == expected;
-}
-
-void optimizeOne(const CheckedSection& s, Optimized& result, std::vector<std::uint8_t>& scratch) {
-  result.bytes.clear();
-  if (s.verdict.status != SectionStatus::ok) {
-    result.outcome = Outcome::unsound;
-    return;
-  }
-  EncodedSection e = encodeSection(s.output);
-  if (e.status != EncodeStatus::ok || e.bytes.size() >= originalSize(s.record)) {
-    result.outcome = Outcome::notSmaller;
-    return;
-  }
-  const auto& kept = s.record.header.unusedBytes;  // bytes 2, 3, 6 and 7
-  e.bytes[2] = kept[0];
-  e.bytes[3] = kept[1];
-  e.bytes[6] = kept[2];
-  e.bytes[7] = kept[3];
-  result.outcome = decodesTo(e.bytes, s.output, scratch) ? Outcome::reencoded : Outcome::mismatch;
-  result.bytes = std::move(e.bytes);
-}
 
 void optimizeBatch(OptimizeBatch& b) {
   checkBatch(b.batch);
@@ -85,7 +34,7 @@ void optimizeBatch(OptimizeBatch& b) {
     b.results.resize(b.batch.count);
   }
   for (std::size_t i = 0; i < b.batch.count; ++i) {
-    optimizeOne(b.batch.sections[i], b.results[i], b.check);
+    reencodeSection(b.batch.sections[i], b.results[i], b.check);
   }
 }
 
@@ -115,27 +64,27 @@ void write(Optimization& o, const std::uint8_t* bytes, std::size_t size) {
   }
 }
 
-void writeSection(Optimization& o, const CheckedSection& s, const Optimized& result) {
+void writeSection(Optimization& o, const CheckedSection& s, const ReencodedSection& result) {
   const SectionRecord& r = s.record;
   ++o.sections;
-  o.bytesBefore += originalSize(r);
+  o.bytesBefore += sizeInFile(r);
   const std::string section = "section " + std::to_string(r.number) + ": ";
   switch (result.outcome) {
-    case Outcome::reencoded:
+    case Reencoding::smaller:
       ++o.reencoded;
       write(o, result.bytes.data(), result.bytes.size());
       return;
-    case Outcome::mismatch:
+    case Reencoding::mismatch:
       o.failed = true;
       say(o, o.inName, section + "the re-encoded section does not decode to the original");
       return;
-    case Outcome::unsound:
+    case Reencoding::unsound:
       o.unsound = true;
       if (o.options.verbosity >= 0) {
         say(o, o.inName, section + describeProblem(r, s.verdict) + "; kept as it was");
       }
       break;
-    case Outcome::notSmaller:
+    case Reencoding::notSmaller:
       break;
   }
   const HeaderBytes header = headerToBytes(r.header);

@@ -1,0 +1,57 @@
+// Re-encoding one section and checking the result.
+#include "pack/section_reencoding.h"
+
+#include <span>
+
+#include "codec/section_decoder.h"
+#include "quarnel/encode.h"
+
+namespace quarnel::pack {
+
+std::size_t sizeInFile(const SectionRecord& record) {
+  return sectionHeaderSize + record.data.size() - record.missingBytes;
+}
+
+bool decodesTo(const std::vector<std::uint8_t>& section, const std::vector<std::uint8_t>& expected,
+               std::vector<std::uint8_t>& scratch) {
+  if (section.size() < sectionHeaderSize) {
+    return false;
+  }
+  const SectionHeader h = headerFromBytes(
+      std::span<const std::uint8_t, sectionHeaderSize>(section.data(), sectionHeaderSize));
+  const std::uint32_t length = dataLength(h);
+  if (section.size() != sectionHeaderSize + length || h.decompressedSize != expected.size() ||
+      length == 0 || expected.empty()) {
+    return false;
+  }
+  scratch.assign(expected.size(), 0);
+  const DecodeResult r = decodeSectionChecked(section.data() + sectionHeaderSize, scratch.data(),
+                                              h.ch, static_cast<std::int32_t>(length),
+                                              static_cast<std::int32_t>(expected.size()));
+  return r.fault == DecodeFault::none && r.unreadBytes == 0 && (r.checksum & 0xFFu) == h.checksum &&
+         scratch == expected;
+}
+
+void reencodeSection(const CheckedSection& s, ReencodedSection& result,
+                     std::vector<std::uint8_t>& scratch) {
+  result.bytes.clear();
+  if (s.verdict.status != SectionStatus::ok) {
+    result.outcome = Reencoding::unsound;
+    return;
+  }
+  EncodedSection e = encodeSection(s.output);
+  if (e.status != EncodeStatus::ok || e.bytes.size() >= sizeInFile(s.record)) {
+    result.outcome = Reencoding::notSmaller;
+    return;
+  }
+  const auto& kept = s.record.header.unusedBytes;  // bytes 2, 3, 6 and 7
+  e.bytes[2] = kept[0];
+  e.bytes[3] = kept[1];
+  e.bytes[6] = kept[2];
+  e.bytes[7] = kept[3];
+  result.outcome =
+      decodesTo(e.bytes, s.output, scratch) ? Reencoding::smaller : Reencoding::mismatch;
+  result.bytes = std::move(e.bytes);
+}
+
+}  // namespace quarnel::pack
