@@ -10,6 +10,7 @@
 #include "pack/file_access.h"
 #include "pack/listing_parser.h"
 #include "pack/messages.h"
+#include "pack/standard_streams.h"
 #include "pack/whole_output.h"
 
 namespace quarnel::pack {
@@ -45,27 +46,23 @@ bool feed(Assembly& a) {
 int runAssemble(const PackOptions& options) {
   const std::string& listingName = options.operands[0];
   const std::string& outName = options.operands[1];
-  const bool fromStandardInput = listingName == "-";
-  const std::string shownListing = fromStandardInput ? "standard input" : listingName;
-  const std::string shownOut = outName == "-" ? "standard output" : outName;
+  const std::string shownListing = shownInputName(listingName);
+  const std::string shownOut = namesStandardStream(outName) ? standardOutputShown : outName;
   std::string error;
-  FilePtr opened;
-  if (!fromStandardInput) {
-    opened = openForReading(listingName, error);
-    if (opened == nullptr) {
-      reportAboutFile(listingName, error);
-      return exitProblem;
-    }
+  FilePtr opened = openInput(listingName, error);
+  if (opened == nullptr) {
+    reportAboutFile(shownListing, error);
+    return exitProblem;
   }
-  std::FILE* in = fromStandardInput ? stdin : opened.get();
+  std::FILE* in = opened.get();
   WholeOutput out;
   FileIdentity existing;
   if (!startWholeOutput(outName, options.force, out, error, &existing)) {
     reportAboutFile(shownOut, error);
     return exitProblem;
   }
-  if (opened != nullptr && sameFile(identityOf(opened.get()), existing)) {
-    reportAboutFile(outName, "is also the listing; refusing to replace it");
+  if (sameFile(identityOf(in), existing)) {
+    reportAboutFile(shownOut, "is also the listing; refusing to replace it");
     return exitProblem;
   }
 
@@ -104,7 +101,9 @@ int runAssemble(const PackOptions& options) {
   }
   if (!writeWholeOutput(out, a.bytes.data(), a.bytes.size(), error) ||
       !commitWholeOutput(out, error)) {
-    reportAboutFile(shownOut, error);
+    if (!error.empty()) {
+      reportAboutFile(shownOut, error);
+    }
     return exitProblem;
   }
   return exitSuccess;

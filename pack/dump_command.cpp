@@ -2,7 +2,7 @@
 // the file is read (listing_writer.h). With -s, only the chosen sections;
 // without, everything, so that `assemble` gives the file back byte for
 // byte. A file that is damaged is listed as it is: the exit status speaks
-// only of whether the whole file could be read.
+// only of whether the whole file could be read and listed.
 #include <string>
 #include <vector>
 
@@ -11,13 +11,31 @@
 #include "pack/listing_writer.h"
 #include "pack/messages.h"
 #include "pack/section_reader.h"
+#include "pack/standard_streams.h"
 
 namespace quarnel::pack {
+namespace {
+
+// Writes and empties text; false when standard output cannot take it
+// (said, unless its reader just went away).
+bool flush(std::string& text) {
+  std::string error;
+  const StreamWrite written =
+      writeToStandardOutput(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error);
+  text.clear();
+  if (written == StreamWrite::failed) {
+    reportAboutFile(standardOutputShown, error);
+  }
+  return written == StreamWrite::written;
+}
+
+}  // namespace
 
 int runDump(const PackOptions& options) {
-  const std::string& name = options.operands[0];
+  const std::string& given = options.operands[0];
+  const std::string name = shownInputName(given);
   std::string error;
-  FilePtr file = openForReading(name, error);
+  FilePtr file = openInput(given, error);
   if (file == nullptr) {
     reportAboutFile(name, error);
     return exitProblem;
@@ -37,14 +55,17 @@ int runDump(const PackOptions& options) {
     if (chosen == nullptr || selects(*chosen, record.number)) {
       listSection(record, text, output);
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    text.clear();
+    if (!flush(text)) {
+      return exitProblem;
+    }
   }
   if (step == ReadStep::trailing && chosen == nullptr) {
     listTrailing(reader.trailing.data(), reader.trailingBytes, reader.offset - reader.trailingBytes,
                  text);
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (!flush(text)) {
+    return exitProblem;
+  }
   if (step == ReadStep::failed) {
     reportAboutFile(name, systemError(reader.error));
     return exitProblem;

@@ -17,6 +17,7 @@
 #include "pack/progress_line.h"
 #include "pack/section_batch.h"
 #include "pack/section_reencoding.h"
+#include "pack/standard_streams.h"
 #include "pack/whole_output.h"
 
 namespace quarnel::pack {
@@ -95,11 +96,11 @@ void writeSection(Optimization& o, const CheckedSection& s, const ReencodedSecti
 }  // namespace
 
 int runOptimize(const PackOptions& options) {
-  const std::string& inName = options.operands[0];
+  const std::string inName = shownInputName(options.operands[0]);
   const std::string& outName = options.operands[1];
-  const std::string shownOut = outName == "-" ? "standard output" : outName;
+  const std::string shownOut = namesStandardStream(outName) ? standardOutputShown : outName;
   std::string error;
-  FilePtr file = openForReading(inName, error);
+  FilePtr file = openInput(options.operands[0], error);
   if (file == nullptr) {
     reportAboutFile(inName, error);
     return exitProblem;
@@ -111,7 +112,7 @@ int runOptimize(const PackOptions& options) {
     return exitProblem;
   }
   if (sameFile(identityOf(file.get()), existing)) {
-    reportAboutFile(outName, "is also the input file; refusing to replace it");
+    reportAboutFile(shownOut, "is also the input file; refusing to replace it");
     return exitProblem;
   }
   ProgressSettings progress;
@@ -159,7 +160,9 @@ int runOptimize(const PackOptions& options) {
     return exitProblem;
   }
   if (!commitWholeOutput(o.out, error)) {
-    reportAboutFile(shownOut, error);
+    if (!error.empty()) {
+      reportAboutFile(shownOut, error);
+    }
     return exitProblem;
   }
   if (options.verbosity > 0) {

@@ -1,21 +1,26 @@
 // Writing an output whole.
 #include "pack/whole_output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
+
+#include "pack/standard_streams.h"
 
 namespace quarnel::pack {
 
 bool startWholeOutput(const std::string& name, bool force, WholeOutput& output, std::string& error,
                       FileIdentity* existing) {
   output.replace = force;
-  if (name == "-") {
+  if (namesStandardStream(name)) {
     output.toStandardOutput = true;
-    if (!force && ::isatty(STDOUT_FILENO) == 1) {
-      error = "refusing to write binary data to a terminal (use -f to force)";
+    if (!force && standardOutputIsTerminal()) {
+      error =
+          "is a terminal, and a file of sections is binary data; "
+          "redirect it, or use -f to write it there anyway";
       return false;
+    }
+    if (existing != nullptr) {
+      *existing = standardOutputFile();
     }
     output.spool.reset(std::tmpfile());
     if (output.spool == nullptr) {
@@ -55,16 +60,15 @@ bool commitWholeOutput(WholeOutput& output, std::string& error) {
     if (n == 0) {
       break;
     }
-    if (std::fwrite(block.data(), 1, n, stdout) != n) {
-      error = "write error";
-      return false;
+    if (writeToStandardOutput(block.data(), n, error) != StreamWrite::written) {
+      return false;  // error is empty when the reader went away: nothing to say
     }
   }
   if (std::ferror(spool)) {
     error = systemError(EIO);
     return false;
   }
-  return std::fflush(stdout) == 0 || (error = "write error", false);
+  return true;
 }
 
 }  // namespace quarnel::pack

@@ -30,7 +30,8 @@ bool startWholeOutput(const std::string& name, bool force, WholeOutput& output, 
 bool writeWholeOutput(WholeOutput& output, const std::uint8_t* bytes, std::size_t size,
                       std::string& error);
 
-// Puts the output in place; until then nothing is under its name.
+// Puts the output in place; until then nothing is under its name. False
+// with error empty when standard output's reader went away before the end.
 bool commitWholeOutput(WholeOutput& output, std::string& error);
 
 }  // namespace quarnel::pack

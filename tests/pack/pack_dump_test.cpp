@@ -49,6 +49,16 @@ TEST(Dump, ListsTheSampleCommandByCommand) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST(Dump, ReadsStandardInputAsDash) {
+  TempFolder folder;
+  const test::ProgramRun run = runPack({"dump", "-"}, folder.path(), sampleFile());
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::string named = "# quarnel-pack dump of \"sample.dat\"\n";
+  EXPECT_EQ(run.out, "# quarnel-pack dump of \"standard input\"\n" +
+                         sampleListing.substr(named.size()));
+  EXPECT_EQ(run.err, "");
+}
+
 TEST(Dump, ChosenSectionsOnlyAndSectionsThatAreNotThere) {
   TempFolder folder;
   writeFiles(folder.path(), {{"sample.dat", sampleFile() + "\x01\x02"}});

@@ -207,6 +207,11 @@ TEST(Optimize, KeepsSectionsTheOptimumDoesNotShrinkAndSummarisesWithVerbose) {
                          std::to_string(in.size()) + " bytes before, " +
                          std::to_string(expected.size()) + " after\n");
   EXPECT_EQ(test::readWholeFile(folder / "out.dat"), expected);
+
+  const test::ProgramRun piped = runPack({"optimize", "-", "-"}, folder.path(), in);
+  EXPECT_EQ(piped.exitStatus, 0);
+  EXPECT_EQ(piped.out, expected);
+  EXPECT_EQ(piped.err, "");
 }
 
 TEST(Optimize, NeverReplacesItsInputOrATakenOutWithoutForce) {
@@ -286,7 +291,7 @@ TEST(Optimize, ProgressLineOnATerminalWipedBeforeEachMessage) {
   const std::size_t message = seen.find("quarnel-pack: in.dat: section 41: checksum mismatch");
   ASSERT_NE(message, std::string::npos) << seen;
   const std::regex drawnThenWiped(
-      "(\\rquarnel-pack: [0-9]+ sections, [0-9]+\\.[0-9] MiB(, [0-9]+\\.[0-9] MiB/s)? *)+"
+      "(\\rquarnel-pack: [0-9]+\\.[0-9] MiB, [0-9]+ sections?(, [0-9]+\\.[0-9] MiB/s)? *)+"
       "\\r +\\r");
   EXPECT_TRUE(std::regex_match(seen.substr(0, message), drawnThenWiped)) << seen;
   const std::string after = seen.substr(seen.find('\n', message) + 1);
