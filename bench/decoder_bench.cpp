@@ -1,14 +1,15 @@
 // Decode throughput on real content, in bytes of output per second: each
 // corpus (bench/real_content.h: manual pages, C headers, machine code,
-// licence texts) is cut into 65535-byte blocks, each block encoded on its own
-// as one section, as one zstd frame at level 19 and as one lz4 block at HC
-// level 12, and every iteration decodes all the blocks of a corpus in order,
-// so that no section repeats and the branch predictor sees what it sees on a
-// real file. The fast decoder, the bit-at-a-time reference, the zstd and the
-// lz4 library and memcpy of the same blocks run in the same program, so
-// their ratios compare like with like: scripts/bench.sh runs this with
-// repetitions in random interleaving and prints the ratios' median and range.
-// Every decoder's output is checked against the blocks before a figure is
+// licence texts) is cut into 65535-byte blocks, each block encoded on its
+// own as one section, as one zstd frame at level 19 and as one lz4 block at
+// HC level 12 (a block that fits no section is left out), and every
+// iteration decodes all the blocks of a corpus in order, so that no section
+// repeats and the branch predictor sees what it sees on a real file. The
+// fast decoder, the bit-at-a-time reference, the zstd and the lz4 library
+// and memcpy of the same blocks run in the same program, so their ratios
+// compare like with like: scripts/bench.sh runs this with repetitions in
+// random interleaving and prints the ratios' median and range. Every
+// decoder's output is checked against the blocks before a figure is
 // reported.
 #include <benchmark/benchmark.h>
 #include <lz4.h>
@@ -57,10 +58,9 @@ Encoded encodeBlock(const Bytes& block) {
       ZSTD_compress(e.zstdFrame.data(), e.zstdFrame.size(), block.data(), block.size(), 19);
   e.zstdFrame.resize(ZSTD_isError(zstdSize) ? 0 : zstdSize);
   e.lz4Block.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(block.size()))));
-  const int lz4Size = LZ4_compress_HC(reinterpret_cast<const char*>(block.data()),
-                                      reinterpret_cast<char*>(e.lz4Block.data()),
-                                      static_cast<int>(block.size()),
-                                      static_cast<int>(e.lz4Block.size()), 12);
+  const int lz4Size = LZ4_compress_HC(
+      reinterpret_cast<const char*>(block.data()), reinterpret_cast<char*>(e.lz4Block.data()),
+      static_cast<int>(block.size()), static_cast<int>(e.lz4Block.size()), 12);
   e.lz4Block.resize(lz4Size > 0 ? static_cast<std::size_t>(lz4Size) : 0);
   return e;
 }
@@ -85,12 +85,23 @@ Corpus buildCorpus(ContentKind kind) {
   for (std::thread& t : threads) {
     t.join();
   }
+  // A block that fits no section (incompressible) is left out for all.
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < c.blocks.size(); ++i) {
     const Encoded& e = c.encoded[i];
     if (e.stream.empty() || e.zstdFrame.empty() || e.lz4Block.empty()) {
-      c.problem = "a block did not encode";
-      return c;
+      continue;
     }
+    if (kept != i) {
+      c.blocks[kept] = std::move(c.blocks[i]);
+      c.encoded[kept] = std::move(c.encoded[i]);
+    }
+    ++kept;
+  }
+  c.blocks.resize(kept);
+  c.encoded.resize(kept);
+  for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+    const Encoded& e = c.encoded[i];
     c.contentBytes += c.blocks[i].size();
     c.sectionBytes += e.stream.size() + sectionHeaderSize;
     c.zstdBytes += e.zstdFrame.size();
@@ -102,8 +113,8 @@ Corpus buildCorpus(ContentKind kind) {
 const Corpus& corpus(ContentKind kind) {
   static const std::vector<Corpus> all = [] {
     std::vector<Corpus> built;
-    for (ContentKind k : {ContentKind::manualPages, ContentKind::headers,
-                          ContentKind::machineCode, ContentKind::licences}) {
+    for (ContentKind k : {ContentKind::manualPages, ContentKind::headers, ContentKind::machineCode,
+                          ContentKind::licences}) {
       built.push_back(buildCorpus(k));
     }
     return built;
@@ -125,8 +136,8 @@ bool decodeBlock(Decoder decoder, const Corpus& c, std::size_t i, std::uint8_t* 
       return r.fault == DecodeFault::none;
     }
     case Decoder::reference: {
-      const DecodeResult r = decodeSectionChecked(
-          e.stream.data(), out, e.ch, static_cast<std::int32_t>(e.stream.size()), size);
+      const DecodeResult r = decodeSectionChecked(e.stream.data(), out, e.ch,
+                                                  static_cast<std::int32_t>(e.stream.size()), size);
       return r.fault == DecodeFault::none;
     }
     case Decoder::zstd:
@@ -186,8 +197,8 @@ const bool registered = [] {
                   {"zstd", Decoder::zstd},
                   {"lz4", Decoder::lz4},
                   {"memcpy", Decoder::memcpy}};
-  for (ContentKind kind : {ContentKind::manualPages, ContentKind::headers,
-                           ContentKind::machineCode, ContentKind::licences}) {
+  for (ContentKind kind : {ContentKind::manualPages, ContentKind::headers, ContentKind::machineCode,
+                           ContentKind::licences}) {
     for (const auto& d : decoders) {
       const std::string name = std::string("decode/") + kindName(kind) + "/" + d.name;
       benchmark::RegisterBenchmark(name.c_str(), decodeCorpus, kind, d.decoder)

@@ -119,8 +119,9 @@ T readLittle(const Bytes& b, std::size_t at) {
 
 // The bytes of a 64-bit little-endian ELF file's .text section, or nothing.
 inline Bytes textSection(const Bytes& elf) {
-  if (elf.size() < 64 || std::memcmp(elf.data(), "\x7f"
-                                                 "ELF\x02\x01",
+  if (elf.size() < 64 || std::memcmp(elf.data(),
+                                     "\x7f"
+                                     "ELF\x02\x01",
                                      6) != 0) {
     return {};
   }
@@ -153,8 +154,8 @@ inline Bytes realContent(ContentKind kind, std::size_t bytes) {
   Bytes out;
   auto appendWhole = [&](const fs::path& file) {
     const Bytes b = readFile(file);
-    out.insert(out.end(), b.begin(), b.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                     b.size(), bytes - out.size())));
+    out.insert(out.end(), b.begin(),
+               b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), bytes - out.size())));
   };
   switch (kind) {
     case ContentKind::manualPages: {
@@ -162,7 +163,8 @@ inline Bytes realContent(ContentKind kind, std::size_t bytes) {
         return hasSuffix(p, ".gz") && p.parent_path().filename().string().starts_with("man");
       });
       for (std::size_t i = 0; i < pages.size() && out.size() < bytes; i += 256) {
-        const auto end = pages.begin() + static_cast<std::ptrdiff_t>(std::min(i + 256, pages.size()));
+        const auto end =
+            pages.begin() + static_cast<std::ptrdiff_t>(std::min(i + 256, pages.size()));
         appendGunzipped(out, {pages.begin() + static_cast<std::ptrdiff_t>(i), end}, bytes);
       }
       break;
@@ -187,9 +189,9 @@ inline Bytes realContent(ContentKind kind, std::size_t bytes) {
           break;
         }
         const Bytes text = textSection(readFile(file));
-        out.insert(out.end(), text.begin(),
-                   text.begin() + static_cast<std::ptrdiff_t>(
-                                      std::min(text.size(), bytes - out.size())));
+        out.insert(
+            out.end(), text.begin(),
+            text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), bytes - out.size())));
       }
       break;
     }

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and runs every one of them, then
-# measures the peak memory of `quarnel-pack test` on a file of about 1 MB and
-# on one of about 100 MB (the whole-file benchmark's input, twice over).
-# Arguments are passed to every benchmark program, e.g.
-# --benchmark_repetitions=3.
+# Builds the benchmarks in release mode, runs them and prints the figures
+# the README quotes, as ratios with their median and range over repetitions:
+# - bench/decoder_bench pinned to one core (BENCH_CPU, default the last),
+#   DECODER_REPETITIONS (default 10) repetitions in random interleaving;
+# - bench/whole_file_bench: the single-thread runs (quarnel-pack test -T 1,
+#   lz4 -t, zstd -t) pinned to the same core, then test and create at 1 to
+#   all threads unpinned, WHOLE_FILE_REPETITIONS (default 5) repetitions;
+# - bench/encoder_bench as it is;
+# then the peak memory of `quarnel-pack test` on a file of about 1 MB and
+# on one of about 800 MB (the whole-file benchmark's input, twice over).
+# The JSON results stay in build/bench/results/. Other arguments are passed
+# to every benchmark program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -12,19 +19,44 @@ dir=build/bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$dir"
 
-for program in "$dir"/bench/*_bench; do
-  echo "== $(basename "$program")"
-  "$program" "$@"
-done
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+results="$dir/results"
+mkdir -p "$results"
+run() {
+  local out=$1
+  shift
+  "$@" --benchmark_out="$results/$out.json" --benchmark_out_format=json
+}
+echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), pinned core $cpu"
+echo "== decoder_bench"
+run decoder taskset -c "$cpu" "$dir/bench/decoder_bench" \
+  --benchmark_repetitions="${DECODER_REPETITIONS:-10}" \
+  --benchmark_enable_random_interleaving=true "$@"
+echo "== whole_file_bench, one thread"
+run whole-single taskset -c "$cpu" "$dir/bench/whole_file_bench" \
+  --benchmark_filter='packTest/threads:1/|lz4Test|zstdTest' \
+  --benchmark_repetitions="${WHOLE_FILE_REPETITIONS:-5}" \
+  --benchmark_enable_random_interleaving=true "$@"
+echo "== whole_file_bench, threads"
+run whole-threads "$dir/bench/whole_file_bench" --benchmark_filter='packTest|packCreate' \
+  --benchmark_repetitions="${WHOLE_FILE_REPETITIONS:-5}" \
+  --benchmark_enable_random_interleaving=true "$@"
+echo "== encoder_bench"
+"$dir/bench/encoder_bench" "$@"
+echo "== machine after the runs: load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo "== figures"
+python3 scripts/bench_report.py "$results/decoder.json" "$results/whole-single.json"
+python3 scripts/bench_report.py "$results/whole-threads.json"
 
 echo "== peak memory of quarnel-pack test (/usr/bin/time -v)"
 inputs="$dir/bench/whole-file-inputs"
-cat "$inputs/sections-v1.dat" "$inputs/sections-v1.dat" >"$inputs/sections-twice.dat"
-for file in "$inputs/sections-1mb-v1.dat" "$inputs/sections-twice.dat"; do
+cat "$inputs/sections-real-v2.dat" "$inputs/sections-real-v2.dat" >"$inputs/sections-twice.dat"
+for file in "$inputs/sections-1mb-real-v2.dat" "$inputs/sections-twice.dat"; do
   for threads in 1 "$(nproc)"; do
     peak=$(/usr/bin/time -v "$dir/pack/quarnel-pack" test -T "$threads" "$file" 2>&1 >/dev/null |
       sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p')
-    printf '%-24s %10d bytes  -T %-3s peak RSS %6d KB\n' "$(basename "$file")" \
+    printf '%-28s %10d bytes  -T %-3s peak RSS %6d KB\n' "$(basename "$file")" \
       "$(stat -c %s "$file")" "$threads" "$peak"
   done
 done

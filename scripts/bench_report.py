@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Prints the ratios of scripts/bench.sh from Google Benchmark JSON files.
+
+Each ratio is taken per repetition (repetition i of one benchmark against
+repetition i of the other, from the same run with random interleaving), and
+given as the median and the range (lowest to highest) over the repetitions,
+beside each benchmark's own median.
+
+Usage: bench_report.py DECODER_JSON WHOLE_FILE_JSON...
+"""
+import json
+import statistics
+import sys
+
+
+def load_runs(paths):
+    """Maps run name to its list of iterations, ordered by repetition."""
+    runs = {}
+    for path in paths:
+        with open(path) as f:
+            for b in json.load(f)["benchmarks"]:
+                if b.get("run_type") != "iteration" or b.get("error_occurred"):
+                    continue
+                runs.setdefault(b["run_name"], []).append(b)
+    for name in runs:
+        runs[name].sort(key=lambda b: b.get("repetition_index", 0))
+    return runs
+
+
+def spread(values, form="%.2f"):
+    return (form + " (" + form + "-" + form + ")") % (statistics.median(values), min(values),
+                                                      max(values))
+
+
+def paired(runs, a, b, measure):
+    """measure(run_a, run_b) for each repetition both have."""
+    if a not in runs or b not in runs:
+        return None
+    return [measure(x, y) for x, y in zip(runs[a], runs[b])]
+
+
+def speed_ratio(x, y):
+    return x["bytes_per_second"] / y["bytes_per_second"]
+
+
+def time_ratio(x, y):
+    return x["real_time"] / y["real_time"]
+
+
+def report_decoders(runs):
+    corpora = []
+    for name in runs:
+        parts = name.split("/")
+        if len(parts) == 3 and parts[0] == "decode" and parts[1] not in corpora:
+            corpora.append(parts[1])
+    if not corpora:
+        return
+    repetitions = max(len(v) for k, v in runs.items() if k.startswith("decode/"))
+    print("decoder, MB/s of output, median (lowest-highest) over %d repetitions, pinned to one core"
+          % repetitions)
+    print("%-9s %-20s %-20s %-20s %-22s %-20s" %
+          ("corpus", "fast", "zstd -19 blocks", "lz4 -12 blocks", "fast / zstd", "fast / lz4"))
+    for corpus in corpora:
+        def mbs(decoder):
+            name = "decode/%s/%s" % (corpus, decoder)
+            if name not in runs:
+                return "-"
+            return spread([r["bytes_per_second"] / 1e6 for r in runs[name]], "%.0f")
+        def ratio(other):
+            values = paired(runs, "decode/%s/fast" % corpus, "decode/%s/%s" % (corpus, other),
+                            speed_ratio)
+            return spread(values) if values else "-"
+        print("%-9s %-20s %-20s %-20s %-22s %-20s" %
+              (corpus, mbs("fast"), mbs("zstd"), mbs("lz4"), ratio("zstd"), ratio("lz4")))
+    for corpus in corpora:
+        values = paired(runs, "decode/%s/fast" % corpus, "decode/%s/reference" % corpus,
+                        speed_ratio)
+        if values:
+            print("  %s: fast / bit-at-a-time reference %s" % (corpus, spread(values)))
+
+
+def report_whole_file(runs):
+    tests = sorted((int(n.split("threads:")[1].split("/")[0]), n)
+                   for n in runs if n.startswith("packTest/threads:"))
+    creates = sorted((int(n.split("threads:")[1].split("/")[0]), n)
+                     for n in runs if n.startswith("packCreate/threads:"))
+    if not tests and not creates:
+        return
+    print()
+    print("whole process, time ratios, median (lowest-highest) over the repetitions")
+    one = dict(tests).get(1)
+    for tool in ("lz4Test/real_time", "zstdTest/real_time"):
+        values = paired(runs, one, tool, time_ratio) if one else None
+        if values:
+            print("  quarnel-pack test -T 1 time / %s -t time: %s" %
+                  (tool.split("Test")[0], spread(values)))
+    for label, series in (("test", tests), ("create", creates)):
+        if not series or series[0][0] != 1:
+            continue
+        for threads, name in series[1:]:
+            values = paired(runs, series[0][1], name, time_ratio)
+            print("  quarnel-pack %s, %2d threads: %s times as fast as -T 1" %
+                  (label, threads, spread(values)))
+
+
+def main():
+    runs = load_runs(sys.argv[1:])
+    report_decoders(runs)
+    report_whole_file(runs)
+
+
+if __name__ == "__main__":
+    main()
