@@ -4,6 +4,9 @@ namespace quarnel {
 namespace {
 
 int nextChar(Console& console) {
+  if (console.inputEnded) {
+    return EOF;
+  }
   int c = 0;
   do {
     c = std::getc(console.in);
@@ -41,6 +44,11 @@ void printWithName(Console& console, const char* before, const std::string& name
 bool readFileName(Console& console) {
   std::string line;
   for (int c = peekChar(console); c != EOF && c != '\n'; c = peekChar(console)) {
+    if (line.size() == maxLineLength) {
+      line += "...";
+      console.inputEnded = true;
+      break;
+    }
     line.push_back(static_cast<char>(nextChar(console)));
   }
   if (line.empty()) {
@@ -64,7 +72,11 @@ char readAnswer(Console& console) {
 
 bool readSaveName(Console& console) {
   int c = nextChar(console);
-  while (c != EOF && c != '\n') {
+  for (std::size_t skipped = 0; c != EOF && c != '\n'; ++skipped) {
+    if (skipped == maxLineLength) {
+      console.inputEnded = true;
+      return false;
+    }
     c = nextChar(console);
   }
   if (c == EOF) {

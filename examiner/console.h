@@ -11,6 +11,13 @@ namespace quarnel {
 // Longest file name accepted; a longer one is refused, never cut.
 inline constexpr std::size_t maxNameLength = 255;
 
+// Longest line read through. A longer name is refused all the same, but
+// input that runs on this far without a line break may never break at all
+// (/dev/zero): the console keeps its first maxLineLength bytes followed by
+// "...", and reads nothing more, as at the end of input. Memory stays bounded
+// however much is typed.
+inline constexpr std::size_t maxLineLength = 4096;
+
 // False for a name that would open some other file than the one typed: one
 // that would have to be cut to fit, or one cut short by a NUL byte.
 bool isUsableName(const std::string& name);
@@ -18,7 +25,8 @@ bool isUsableName(const std::string& name);
 struct Console {
   std::FILE* in;
   std::FILE* out;
-  std::string inputLine;  // the last name or answer read
+  std::string inputLine;    // the last name or answer read
+  bool inputEnded = false;  // set once a line ran past maxLineLength
 };
 
 // Prints text without a line break and makes it visible before a read.
@@ -29,7 +37,8 @@ void printWithName(Console& console, const char* before, const std::string& name
                    const char* after);
 
 // Reads the rest of the line, up to but not including its line break, into
-// inputLine. Returns false, storing nothing, at an empty line or the end of input.
+// inputLine (cut as maxLineLength says). Returns false, storing nothing, at
+// an empty line or the end of input.
 bool readFileName(Console& console);
 
 // Skips white space and reads one character, leaving the rest of the line
@@ -38,7 +47,8 @@ bool readFileName(Console& console);
 char readAnswer(Console& console);
 
 // Reads a name for saving: first discards the rest of the pending answer
-// line, then any blank lines, then reads like readFileName. Returns false at
+// line (more than maxLineLength bytes of it end the input), then any blank
+// lines, then reads like readFileName. Returns false at
 // the end of input, so that no name left over from an earlier read is used.
 bool readSaveName(Console& console);
 

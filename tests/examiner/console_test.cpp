@@ -92,7 +92,34 @@ INSTANTIATE_TEST_SUITE_P(
             "SaveNameAfterOnlyBlankLines", "y\n\n\n", {{Read::answer, "y"}, {Read::saveName, ""}}},
         ConsoleCase{"SaveNameWithoutAFinalBreak",
                     "y\nlast",
-                    {{Read::answer, "y"}, {Read::saveName, "last"}, {Read::answer, ""}}}),
+                    {{Read::answer, "y"}, {Read::saveName, "last"}, {Read::answer, ""}}},
+        // A line of maxLineLength bytes is still read through and kept whole.
+        ConsoleCase{"LongestLineReadThrough",
+                    std::string(maxLineLength, 'q') + "\nn\n",
+                    {{Read::fileName, std::string(maxLineLength, 'q')}, {Read::answer, "n"}}},
+        // One byte more: kept cut and marked, and nothing after it is read.
+        ConsoleCase{"LongerLineEndsTheInput",
+                    std::string(maxLineLength + 1, 'q') + "\nn\n",
+                    {{Read::fileName, std::string(maxLineLength, 'q') + "..."},
+                     {Read::answer, ""},
+                     {Read::fileName, ""}}},
+        ConsoleCase{"LongerSaveNameEndsTheInput",
+                    std::string("y\n").append(maxLineLength + 1, 'q') + "\ny\nok\n",
+                    {{Read::answer, "y"},
+                     {Read::saveName, std::string(maxLineLength, 'q') + "..."},
+                     {Read::answer, ""},
+                     {Read::saveName, ""}}},
+        ConsoleCase{
+            "NulBytesCountTowardsTheBound",
+            std::string(maxLineLength + 10, '\0'),
+            {{Read::fileName, std::string(maxLineLength, '\0') + "..."}, {Read::answer, ""}}},
+        // The rest of an answer line is read through up to the same bound.
+        ConsoleCase{"LongAnswerLineDiscardedBeforeTheName",
+                    std::string("y").append(maxLineLength, 'e') + "\nout.bin\n",
+                    {{Read::answer, "y"}, {Read::saveName, "out.bin"}}},
+        ConsoleCase{"EndlessAnswerLineEndsTheInput",
+                    std::string("y").append(maxLineLength + 1, 'e') + "\nout.bin\nn\n",
+                    {{Read::answer, "y"}, {Read::saveName, ""}, {Read::answer, ""}}}),
     caseName);
 
 TEST(ConsoleAnswers, MatchExactLettersOnly) {

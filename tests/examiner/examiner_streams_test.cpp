@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::sampleFile;
+using test::sampleFirstSection;
 
 std::set<std::string> entriesOf(const fs::path& folder) {
   std::set<std::string> names;
@@ -72,6 +73,137 @@ TEST(ClosedStdin, ASoundFileIsWalkedWhole) {
   EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("End of file reached.  Goodbye!\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.exitStatus, 0);
+}
+
+const std::string banner =
+    "--------------------------------\n"
+    "This is quarnel version 1.0\n"
+    "It walks a file of compressed sections, one section at a time,\n"
+    "shows each section's header, decodes its data and checks its checksum,\n"
+    "and can save the decoded bytes of any section to a file you name.\n"
+    "Answer each question with y or n and press Enter.\n"
+    "--------------------------------\n\n";
+const std::string report1 =
+    "header 1:\n\tCH = 3\n\tchecksum = 0x47\n\tsize of decompressed data = 14 bytes\n"
+    "\tsize of compressed data (includes header) = 26 bytes\n";
+const std::string askFile =
+    "Enter filename of .dat file to examine (please include the \".dat\"): ";
+const std::string askSave = "Save decompressed data (y/n)? ";
+const std::string askName = "Enter filename: ";
+const std::string askContinue = "\nContinue to next header (y/n)? ";
+const std::string ending = "End of file reached.  Goodbye!\n";
+
+// A line of NUL bytes that never ends, as far as the examiner reads it:
+// what it keeps of it and shows.
+const std::string endlessLineShown = std::string(4096, '\0') + "...";
+
+// Well below what the examiner needs to hold a typed line in full, far
+// above what it needs to run at all.
+constexpr std::uint64_t smallAddressSpace = 64u << 20;
+
+test::RunSetup inSmallAddressSpace(test::RunSetup setup) {
+  if (!test::underSanitizer) {
+    setup.addressSpaceLimit = smallAddressSpace;
+  }
+  return setup;
+}
+
+// Endless standard input ends in bounded memory: the name typed at the
+// prompt is refused after its first 4096 bytes, with the usual text.
+TEST(EndlessStdin, ANameThatNeverEndsIsRefused) {
+  test::TempFolder folder;
+  test::RunSetup setup;
+  setup.stdinPath = "/dev/zero";
+  const test::ProgramRun run =
+      test::runProgram(QUARNEL_PATH, {}, folder.path(), inSmallAddressSpace(setup));
+  EXPECT_EQ(run.out,
+            banner + askFile + "file " + endlessLineShown + " cannot be opened, aborting...\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(entriesOf(folder.path()).empty());
+}
+
+// The issue's own pipe: "save" answered, then a name that never ends. It is
+// refused, the input counts as ended, and the walk finishes as at the end of
+// input.
+TEST(EndlessStdin, ASaveNameThatNeverEndsIsRefusedAndTheWalkFinishes) {
+  test::TempFolder folder;
+  test::writeWholeFile(folder / "in.dat", sampleFirstSection());
+  const std::string pipeline =
+      "(printf 'y\\n'; cat /dev/zero) | exec '" + std::string(QUARNEL_PATH) + "' in.dat";
+  const test::ProgramRun run =
+      test::runProgram("/bin/sh", {"-c", pipeline}, folder.path(), inSmallAddressSpace({}));
+  EXPECT_EQ(run.out, banner + report1 + askSave + askName + "file " + endlessLineShown +
+                         " cannot be opened for writing!  Try again (y/n)? " + askName +
+                         askContinue + ending);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(entriesOf(folder.path()), std::set<std::string>{"in.dat"});
+}
+
+struct FullStdoutCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string script;
+  int statusWithRoom;                 // the exit status when the output fits
+  std::set<std::string> entriesLeft;  // besides in.dat
+};
+
+void PrintTo(const FullStdoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FullStdout : public testing::TestWithParam<FullStdoutCase> {};
+
+// Standard output on a full device: the dialogue goes on exactly as it would
+// (the same files saved), then exit status 1 and one line on standard error.
+TEST_P(FullStdout, ExitsOneAndSaysSoOnStandardError) {
+  const FullStdoutCase& c = GetParam();
+  test::TempFolder full;
+  test::TempFolder roomy;
+  test::writeWholeFile(full / "in.dat", sampleFirstSection());
+  test::writeWholeFile(roomy / "in.dat", sampleFirstSection());
+  test::RunSetup setup;
+  setup.stdinBytes = c.script;
+  setup.stdoutPath = "/dev/full";
+  const test::ProgramRun run = test::runProgram(QUARNEL_PATH, c.args, full.path(), setup);
+  const test::ProgramRun withRoom = test::runProgram(QUARNEL_PATH, c.args, roomy.path(), c.script);
+
+  EXPECT_EQ(run.err, "quarnel: standard output: write error\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(withRoom.err, "");
+  EXPECT_EQ(withRoom.exitStatus, c.statusWithRoom);
+  std::set<std::string> expected = c.entriesLeft;
+  expected.insert("in.dat");
+  EXPECT_EQ(entriesOf(full.path()), expected);
+  EXPECT_EQ(entriesOf(roomy.path()), expected);
+  for (const std::string& name : c.entriesLeft) {
+    EXPECT_EQ(test::readWholeFile(full / name), "Hello, world!\n") << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examiner, FullStdout,
+    testing::Values(
+        FullStdoutCase{"NothingTyped", {"in.dat"}, "", 0, {}},
+        FullStdoutCase{"SavedAllTheSame", {"in.dat"}, "y\nout.bin\nn\n", 0, {"out.bin"}},
+        FullStdoutCase{"NameAtThePrompt", {}, "in.dat\ny\nout.bin\nn\n", 0, {"out.bin"}},
+        FullStdoutCase{"FileThatCannotBeOpened", {"missing.dat"}, "", 1, {}}),
+    [](const testing::TestParamInfo<FullStdoutCase>& param) { return param.param.name; });
+
+// A closed standard output is the descriptor rule's business: output goes
+// nowhere, nothing else changes, and nothing failed to be written.
+TEST(ClosedStdout, TheDialogueRunsAsUsual) {
+  test::TempFolder folder;
+  test::writeWholeFile(folder / "in.dat", sampleFirstSection());
+  test::RunSetup setup;
+  setup.stdinBytes = "y\nout.bin\nn\n";
+  setup.closeStdout = true;
+  const test::ProgramRun run = test::runProgram(QUARNEL_PATH, {"in.dat"}, folder.path(), setup);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(test::readWholeFile(folder / "out.bin"), "Hello, world!\n");
 }
 
 }  // namespace

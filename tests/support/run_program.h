@@ -34,6 +34,20 @@ inline void writeWholeFile(const std::filesystem::path& path, const std::string&
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Whether the programs under test run under a sanitizer, which reserves far
+// more address space than any limit a test would set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool underSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool underSanitizer = true;
+#else
+inline constexpr bool underSanitizer = false;
+#endif
+#else
+inline constexpr bool underSanitizer = false;
+#endif
+
 // How a run's standard streams and limits are set up. By default standard
 // input is /dev/null and standard output and error are captured.
 struct RunSetup {
