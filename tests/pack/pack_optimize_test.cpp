@@ -214,6 +214,24 @@ TEST(Optimize, KeepsSectionsTheOptimumDoesNotShrinkAndSummarisesWithVerbose) {
   EXPECT_EQ(piped.err, "");
 }
 
+TEST(Optimize, KeepsATruncatedLastSectionAndSaysWhenThereIsNothing) {
+  const std::string cut = greedySection(binary, unusedB).substr(0, 200);
+  const std::string in = greedySection(prose, unusedA) + cut;
+  TempFolder folder;
+  writeFiles(folder.path(), {{"in.dat", in}, {"empty.dat", ""}});
+  const test::ProgramRun run = runPack({"optimize", "in.dat", "out.dat"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::size_t missing = greedySection(binary, unusedB).size() - 200;
+  EXPECT_EQ(run.err, "quarnel-pack: in.dat: section 2: truncated (" + std::to_string(missing) +
+                         " data bytes missing at the end of the file); kept as it was\n");
+  EXPECT_EQ(test::readWholeFile(folder / "out.dat"), optimalSection(prose, unusedA) + cut);
+
+  const test::ProgramRun empty = runPack({"optimize", "empty.dat", "none.dat"}, folder.path());
+  EXPECT_EQ(empty.exitStatus, 1);
+  EXPECT_EQ(empty.err, "quarnel-pack: empty.dat: no sections (the file is empty)\n");
+  EXPECT_EQ(test::readWholeFile(folder / "none.dat"), "");
+}
+
 TEST(Optimize, NeverReplacesItsInputOrATakenOutWithoutForce) {
   const std::string in = greedySection(prose, unusedA);
   TempFolder folder;
