@@ -227,8 +227,8 @@ struct Parse {
     return true;
   }
 
-  // name=value pairs from tokens[index] on, each name one of names, at most
-  // once. values[i] is null-free only for the names seen.
+  // name=value pairs from tokens[index] up to stopAtString, each name one of
+  // names and at most once; found[i].value is set for the names seen.
   struct Field {
     bool seen = false;
     const Token* value = nullptr;
