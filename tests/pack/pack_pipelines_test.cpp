@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -409,11 +410,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TerminalRun {
   int exitStatus = -1;
-  std::string terminal;  // what standard output, a terminal, got
-  std::string err;
+  std::string terminal;  // what the terminal got
+  std::string file;      // what the other of standard output and error got
 };
 
-TerminalRun createOntoATerminal(const std::vector<std::string>& args, const fs::path& folder) {
+// Runs quarnel-pack with descriptor onTerminal (1 or 2) on a terminal and
+// the other of the two in a file.
+TerminalRun runOnATerminal(const std::vector<std::string>& args, const fs::path& folder,
+                           int onTerminal) {
   TerminalRun result;
   int terminal = -1;
   int inside = -1;
@@ -426,14 +430,14 @@ TerminalRun createOntoATerminal(const std::vector<std::string>& args, const fs::
     argv.push_back(const_cast<char*>(a.c_str()));
   }
   argv.push_back(nullptr);
-  const fs::path errPath = folder / ".stderr";
+  const fs::path otherPath = folder / ".other";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(terminal);
     const int none = ::open("/dev/null", O_RDONLY);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (none < 0 || err < 0 || ::dup2(none, 0) < 0 || ::dup2(inside, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::chdir(folder.c_str()) != 0) {
+    const int other = ::open(otherPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (none < 0 || other < 0 || ::dup2(none, 0) < 0 || ::dup2(inside, onTerminal) < 0 ||
+        ::dup2(other, 3 - onTerminal) < 0 || ::chdir(folder.c_str()) != 0) {
       ::_exit(127);
     }
     ::execv(QUARNEL_PACK_PATH, argv.data());
@@ -453,9 +457,13 @@ TerminalRun createOntoATerminal(const std::vector<std::string>& args, const fs::
   if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);
   }
-  result.err = readWholeFile(errPath);
-  fs::remove(errPath);
+  result.file = readWholeFile(otherPath);
+  fs::remove(otherPath);
   return result;
+}
+
+TerminalRun createOntoATerminal(const std::vector<std::string>& args, const fs::path& folder) {
+  return runOnATerminal(args, folder, STDOUT_FILENO);
 }
 
 TEST(StandardOutput, ATerminalIsRefusedWithoutForce) {
@@ -464,14 +472,35 @@ TEST(StandardOutput, ATerminalIsRefusedWithoutForce) {
   const TerminalRun refused = createOntoATerminal({"create", "-", "a"}, folder.path());
   EXPECT_EQ(refused.exitStatus, 1);
   EXPECT_EQ(refused.terminal, "");
-  EXPECT_EQ(refused.err,
+  EXPECT_EQ(refused.file,
             "quarnel-pack: standard output: is a terminal, and a file of sections is binary data; "
             "redirect it, or use -f to write it there anyway\n");
   const TerminalRun forced = createOntoATerminal({"create", "-f", "-", "a"}, folder.path());
   EXPECT_EQ(forced.exitStatus, 0);
-  EXPECT_EQ(forced.err, "");
+  EXPECT_EQ(forced.file, "");
   EXPECT_FALSE(forced.terminal.empty());
   EXPECT_EQ(snapshot(folder.path()), (Files{{"a", "abc"}}));
+}
+
+// With --split the number of sections is not known until the end, so the
+// line leads with the bytes read. The delay is 0, so the first section draws it.
+TEST(SplitProgress, CountsBytesWhenTheTotalIsUnknown) {
+  TempFolder folder;
+  writeFiles(folder.path(), {{"big", text(300000, 40)}});
+  const TerminalRun run =
+      runOnATerminal({"create", "--split", "-T", "1", "--progress-delay=0", "out.dat", "big"},
+                     folder.path(), STDERR_FILENO);
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::string& seen = run.terminal;
+  ASSERT_GT(seen.size(), 2u);
+  const std::size_t wipe = seen.rfind('\r', seen.size() - 2);
+  ASSERT_NE(wipe, std::string::npos) << seen;
+  const std::regex draw(
+      "(\\rquarnel-pack: [0-9]+\\.[0-9] MiB, [0-9]+ sections?(, [0-9]+\\.[0-9] MiB/s)? *)+");
+  EXPECT_TRUE(std::regex_match(seen.substr(0, wipe), draw)) << seen;
+  EXPECT_EQ(seen.find_first_not_of(' ', wipe + 1), seen.size() - 1) << seen;
+  EXPECT_EQ(seen.back(), '\r');
+  EXPECT_EQ(sectionsOf(readWholeFile(folder / "out.dat")).size(), 5u);
 }
 
 TEST(StandardOutput, ANameOfDashInAFolderIsAFile) {
