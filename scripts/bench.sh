@@ -61,3 +61,29 @@ for file in "$inputs/sections-1mb-real-v2.dat" "$inputs/sections-twice.dat"; do
   done
 done
 rm -f "$inputs/sections-twice.dat"
+
+# A payload that is never stored: generated, packed by create --split from
+# standard input to standard output, unpacked by extract -c from standard
+# input, and compared with a second copy of itself. Peak memory should
+# depend on -T, not on the payload's size. STREAM_SIZES overrides the sizes.
+echo "== flat memory: create --split - - | extract -c - (/usr/bin/time -v)"
+payload="$dir/bench/payload_stream"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+peakOf() { sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$1"; }
+wallOf() { sed -n 's/^[[:space:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$1"; }
+for bytes in ${STREAM_SIZES:-134217728 2147483648}; do
+  for threads in 4 "$(nproc)"; do
+    if "$payload" "$bytes" |
+      /usr/bin/time -v -o "$scratch/create" "$dir/pack/quarnel-pack" create --split -T "$threads" - - |
+      /usr/bin/time -v -o "$scratch/extract" "$dir/pack/quarnel-pack" extract -c -T "$threads" - |
+      cmp -s - <("$payload" "$bytes"); then
+      same="exact"
+    else
+      same="DIFFERS"
+    fi
+    printf '%11d bytes -T %-3s create peak RSS %6d KB (%s)  extract -c peak RSS %6d KB (%s)  round trip %s\n' \
+      "$bytes" "$threads" "$(peakOf "$scratch/create")" "$(wallOf "$scratch/create")" \
+      "$(peakOf "$scratch/extract")" "$(wallOf "$scratch/extract")" "$same"
+  done
+done
