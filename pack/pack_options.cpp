@@ -136,11 +136,12 @@ const OptionRule* findLong(const std::string& name) {
   return nullptr;
 }
 
-// A thread count: decimal digits only, at least 1; anything past
-// maxThreads counts as maxThreads. 0 when the text is not such a number.
-unsigned parseThreadCount(const std::string& text) {
+// A thread count: decimal digits only; 0 for one per core, and anything
+// past maxThreads counts as maxThreads. Nothing when the text is not such a
+// number.
+std::optional<unsigned> parseThreadCount(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
-    return 0;
+    return std::nullopt;
   }
   unsigned value = 0;
   for (const char digit : text) {
@@ -253,9 +254,11 @@ struct Parser {
           return;
         }
         seenThreads = true;
-        o.threads = parseThreadCount(value);
-        if (o.threads == 0) {
-          fail("invalid thread count " + quotedText(value) + ": expected a whole number from 1");
+        if (const std::optional<unsigned> count = parseThreadCount(value)) {
+          o.threads = *count;
+        } else {
+          fail("invalid thread count " + quotedText(value) +
+               ": expected a whole number (0 for one per core)");
         }
         break;
       case Option::progressDelay:

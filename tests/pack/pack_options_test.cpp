@@ -255,27 +255,21 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "'list' needs at least one input file"},
         BadLine{"TestNoInput", {"test"}, "'test' needs at least one input file"},
-        BadLine{"ThreadsZero",
-                {"test", "-T", "0", "a"},
-                "invalid thread count '0': expected a whole number from 1"},
-        BadLine{"ThreadsZeros",
-                {"create", "--threads=000", "o", "a"},
-                "invalid thread count '000': expected a whole number from 1"},
         BadLine{"ThreadsNegative",
                 {"extract", "--threads", "-2", "a"},
-                "invalid thread count '-2': expected a whole number from 1"},
+                "invalid thread count '-2': expected a whole number (0 for one per core)"},
         BadLine{"ThreadsSigned",
                 {"test", "-T+4", "a"},
-                "invalid thread count '+4': expected a whole number from 1"},
+                "invalid thread count '+4': expected a whole number (0 for one per core)"},
         BadLine{"ThreadsTrailingGarbage",
                 {"list", "-T", "4x", "a"},
-                "invalid thread count '4x': expected a whole number from 1"},
+                "invalid thread count '4x': expected a whole number (0 for one per core)"},
         BadLine{"ThreadsSpace",
                 {"list", "-T", " 4", "a"},
-                "invalid thread count ' 4': expected a whole number from 1"},
+                "invalid thread count ' 4': expected a whole number (0 for one per core)"},
         BadLine{"ThreadsEmpty",
                 {"test", "--threads=", "a"},
-                "invalid thread count '': expected a whole number from 1"},
+                "invalid thread count '': expected a whole number (0 for one per core)"},
         BadLine{"ThreadsWithoutValue", {"test", "a", "-T"}, "option '-T' needs a value"},
         BadLine{"ThreadsTwice", {"test", "-T1", "-T2", "a"}, "option -T given twice"},
         BadLine{
@@ -315,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // -T as parsed, and the thread count a command then works with: as given,
 // lowered to maxThreads when larger (however many digits), and one per core
-// when not given.
+// when not given or 0.
 struct ThreadsLine {
   const char* name;
   std::vector<std::string> args;
@@ -342,6 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
     Arguments, ThreadsLines,
     testing::Values(
         ThreadsLine{"Default", {"test", "a"}, 0, 0},
+        ThreadsLine{"ZeroIsOnePerCore", {"test", "-T", "0", "a"}, 0, 0},
+        ThreadsLine{"ZerosAreOnePerCore", {"create", "--threads=000", "o", "a"}, 0, 0},
         ThreadsLine{"One", {"test", "-T", "1", "a"}, 1, 1},
         ThreadsLine{"SameWord", {"create", "-T3", "o", "a"}, 3, 3},
         ThreadsLine{"LongWithEquals", {"extract", "--threads=8", "a"}, 8, 8},
