@@ -62,7 +62,7 @@ int runAssemble(const PackOptions& options) {
     return exitProblem;
   }
   if (sameFile(identityOf(in), existing)) {
-    reportAboutFile(shownOut, "is also the listing; refusing to replace it");
+    reportAboutFile(shownOut, outputIsListing);
     return exitProblem;
   }
 

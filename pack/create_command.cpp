@@ -30,26 +30,6 @@
 namespace quarnel::pack {
 namespace {
 
-const std::string sectionLimit = std::to_string(maxSectionBytes);
-
-// Why an encoding was refused, naming the limit.
-std::string refusal(EncodeStatus status) {
-  switch (status) {
-    case EncodeStatus::emptyInput:
-      return "empty file; a section holds 1 to " + sectionLimit + " bytes";
-    case EncodeStatus::inputTooLarge:
-      return "more than " + sectionLimit +
-             " bytes, the most a section can hold (--split makes several sections)";
-    case EncodeStatus::sectionTooLarge:
-      return "its section would be larger than " + sectionLimit +
-             " bytes after compression, the most a section can take "
-             "(--split makes several sections)";
-    case EncodeStatus::ok:
-      break;
-  }
-  return "";
-}
-
 // One FILE on its way to becoming a section, or with --split one piece of
 // it.
 struct CreateSlot {
@@ -116,7 +96,7 @@ FilePtr openNext(const Creation& c, InputCursor& cursor, CreateSlot& slot) {
   slot.name = &cursor.names[cursor.next++];
   FilePtr file = openInput(*slot.name, slot.readError);
   if (file != nullptr && sameFile(identityOf(file.get()), c.out)) {
-    slot.readError = "is also the output file; refusing to replace an input";
+    slot.readError = inputIsOutput;
     file.reset();
   }
   return file;
@@ -234,10 +214,7 @@ void writeSection(Creation& c, const std::string& name, const SplitPiece& piece)
   c.bytesDone += piece.length;
   ++c.sectionsWritten;
   if (c.options.verbosity > 0) {
-    report(c, name,
-           "section " + std::to_string(c.sectionsWritten) + ", " +
-               plural(piece.length, "byte", "bytes") + " packed into " +
-               std::to_string(bytes.size()));
+    report(c, name, describePacked(c.sectionsWritten, piece.length, bytes.size()));
   }
 }
 
@@ -252,7 +229,7 @@ void addSlot(Creation& c, InputCursor& cursor, const CreateSlot& slot) {
     return;
   }
   if (slot.empty) {
-    fail(c, name, refusal(EncodeStatus::emptyInput));
+    fail(c, name, describeRefusal(EncodeStatus::emptyInput));
     return;
   }
   if (c.options.split) {
@@ -266,7 +243,7 @@ void addSlot(Creation& c, InputCursor& cursor, const CreateSlot& slot) {
   }
   if (slot.piece.section.status != EncodeStatus::ok) {
     c.bytesDone += slot.job.bytes.size();
-    fail(c, name, refusal(slot.piece.section.status));
+    fail(c, name, describeRefusal(slot.piece.section.status));
     return;
   }
   writeSection(c, name, slot.piece);
@@ -314,9 +291,7 @@ void packInputs(Creation& c, const std::vector<std::string>& names) {
 
 int createOnStandardOutput(const PackOptions& options, const std::vector<std::string>& names) {
   if (standardOutputIsTerminal() && !options.force) {
-    reportAboutFile(standardOutputShown,
-                    "is a terminal, and a file of sections is binary data; "
-                    "redirect it, or use -f to write it there anyway");
+    reportAboutFile(standardOutputShown, sectionsToTerminal);
     return exitProblem;
   }
   if (!inputsOpen(names)) {

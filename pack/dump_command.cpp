@@ -72,8 +72,7 @@ int runDump(const PackOptions& options) {
   }
   if (chosen != nullptr) {
     if (const std::uint64_t missing = firstMissing(*chosen, reader.sectionsRead); missing != 0) {
-      reportAboutFile(name, "no section " + std::to_string(missing) + "; the file has " +
-                                plural(reader.sectionsRead, "section", "sections"));
+      reportAboutFile(name, describeMissingSection(missing, reader.sectionsRead));
       return exitProblem;
     }
   }

@@ -34,7 +34,7 @@ bool writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes
   FileIdentity existing;
   error = outputProblem(path, replace, &existing);
   if (error.empty() && sameFile(existing, input)) {
-    error = "is the input file; not overwritten";
+    error = outputIsInput;
   }
   if (!error.empty()) {
     return false;
@@ -56,13 +56,10 @@ struct Extraction {
 // -c: the section's bytes onto standard output, or the reason to stop.
 void joinSection(Extraction& ex, const SectionRecord& record,
                  const std::vector<std::uint8_t>& output, const SectionVerdict& verdict) {
-  const std::string section = "section " + std::to_string(record.number) + ": ";
   if (verdict.status != SectionStatus::ok) {
     ex.allWell = false;
     ex.stopped = !ex.options.keepBroken;
-    reportAboutFile(ex.inputName, section + describeProblem(record, verdict) +
-                                      (ex.stopped ? "; not written, nor any section after it"
-                                                  : "; written anyway"));
+    reportAboutFile(ex.inputName, describeJoinedBrokenSection(record, verdict, !ex.stopped));
     if (ex.stopped) {
       return;
     }
@@ -83,12 +80,9 @@ void joinSection(Extraction& ex, const SectionRecord& record,
 
 void extractSection(Extraction& ex, const SectionRecord& record,
                     const std::vector<std::uint8_t>& output, const SectionVerdict& verdict) {
-  const std::string section = "section " + std::to_string(record.number) + ": ";
   if (verdict.status != SectionStatus::ok) {
     ex.allWell = false;
-    reportAboutFile(ex.inputName,
-                    section + describeProblem(record, verdict) +
-                        (ex.options.keepBroken ? "; written anyway" : "; not written"));
+    reportAboutFile(ex.inputName, describeBrokenSection(record, verdict, ex.options.keepBroken));
     if (!ex.options.keepBroken) {
       return;
     }
@@ -100,8 +94,7 @@ void extractSection(Extraction& ex, const SectionRecord& record,
     ex.allWell = false;
     reportAboutFile(path, error);
   } else if (ex.options.verbosity > 0) {
-    reportAboutFile(path, plural(output.size(), "byte", "bytes") + " from section " +
-                              std::to_string(record.number));
+    reportAboutFile(path, describeExtracted(output.size(), record.number));
   }
 }
 
@@ -120,7 +113,7 @@ int runExtract(const PackOptions& options) {
   ex.input = identityOf(file.get());
   const bool join = options.toStandardOutput;
   if (join && sameFile(standardOutputFile(), ex.input)) {
-    reportAboutFile(ex.inputName, "is also standard output; refusing to write into the input");
+    reportAboutFile(ex.inputName, inputIsStandardOutput);
     return exitProblem;
   }
   if (!join && !makeDirectories(options.directory, error)) {
@@ -133,11 +126,9 @@ int runExtract(const PackOptions& options) {
   // Reading, and the files written, go in file order; decoding runs ahead
   // on the worker threads.
   SectionReader reader = startReading(file.get());
-  ReadStep step = ReadStep::section;
   const auto readChosen = [&](SectionRecord& record) {
     while (!ex.stopped && (chosen == nullptr || reader.sectionsRead < last)) {
-      step = readNextSection(reader, record);
-      if (step != ReadStep::section) {
+      if (readNextSection(reader, record) != ReadStep::section) {
         return false;
       }
       if (chosen == nullptr || selects(*chosen, record.number)) {
@@ -160,24 +151,19 @@ int runExtract(const PackOptions& options) {
         }
       });
 
+  // After a stop what follows was not read, so there is nothing more to say
+  // about it. With -s only the chosen sections matter: whatever follows them
+  // is not looked at, so only a failed read counts of the walk's end.
+  const WalkEnd end = walkEnd(reader);
   if (ex.stopped) {
-    // What follows was not read, so there is nothing more to say about it.
-  } else if (step == ReadStep::failed) {
+  } else if (end == WalkEnd::readFailed || (chosen == nullptr && end != WalkEnd::sound)) {
     ex.allWell = false;
-    reportAboutFile(ex.inputName, systemError(reader.error));
+    reportAboutFile(ex.inputName, describeWalkEnd(reader, end));
   } else if (chosen != nullptr) {
-    // Only the chosen sections matter; whatever follows them is not looked at.
     if (const std::uint64_t missing = firstMissing(*chosen, reader.sectionsRead); missing != 0) {
       ex.allWell = false;
-      reportAboutFile(ex.inputName, "no section " + std::to_string(missing) + "; the file has " +
-                                        plural(reader.sectionsRead, "section", "sections"));
+      reportAboutFile(ex.inputName, describeMissingSection(missing, reader.sectionsRead));
     }
-  } else if (reader.trailingBytes != 0) {
-    ex.allWell = false;
-    reportAboutFile(ex.inputName, describeTrailing(reader.trailingBytes));
-  } else if (reader.sectionsRead == 0) {
-    ex.allWell = false;
-    reportAboutFile(ex.inputName, noSectionsProblem);
   }
   return ex.allWell ? exitSuccess : exitProblem;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codec/stream_trace.h"
+#include "pack/messages.h"
 #include "pack/section_check.h"
 
 namespace quarnel::pack {

@@ -6,6 +6,7 @@
 
 #include "pack/commands.h"
 #include "pack/messages.h"
+#include "pack/standard_streams.h"
 #include "platform/standard_descriptors.h"
 
 namespace {
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
   }
   int status = runCommand(parsed.options);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    reportAboutFile("standard output", "write error");
+    reportAboutFile(standardOutputShown, writeError);
     status = exitProblem;
   }
   return status;

@@ -1,8 +1,11 @@
 // Standard-error lines and the help text.
 #include "pack/messages.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
+#include "pack/file_access.h"
 #include "pack/shown_text.h"
 
 #ifndef QUARNEL_VERSION
@@ -22,6 +25,112 @@ void reportUsageError(const std::string& message) {
 
 std::string plural(std::uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string describeProblem(const SectionRecord& record, const SectionVerdict& verdict) {
+  char text[160];
+  switch (verdict.status) {
+    case SectionStatus::ok:
+      return "";
+    case SectionStatus::checksumMismatch:
+      std::snprintf(text, sizeof text, "checksum mismatch (stored 0x%02x, computed 0x%02x)",
+                    record.header.checksum, verdict.computedChecksum);
+      return text;
+    case SectionStatus::damaged:
+      std::snprintf(text, sizeof text, "damaged (%s)", faultName(verdict.fault));
+      return text;
+    case SectionStatus::truncated:
+      std::snprintf(text, sizeof text, "truncated (%u data bytes missing at the end of the file)",
+                    record.missingBytes);
+      return text;
+    case SectionStatus::empty:
+      return record.header.decompressedSize == 0 ? "empty (unpacked size 0)"
+                                                 : "empty (no data bytes)";
+  }
+  return "";
+}
+
+std::string describeSectionProblem(const SectionRecord& record, const SectionVerdict& verdict) {
+  return "section " + std::to_string(record.number) + ": " + describeProblem(record, verdict);
+}
+
+std::string describeTrailing(std::uint32_t trailingBytes) {
+  return plural(trailingBytes, "trailing byte", "trailing bytes") +
+         " after the last section, too few for a header";
+}
+
+std::string describeWalkEnd(const SectionReader& reader, WalkEnd end) {
+  switch (end) {
+    case WalkEnd::sound:
+      return "";
+    case WalkEnd::readFailed:
+      return systemError(reader.error);
+    case WalkEnd::trailingBytes:
+      return describeTrailing(reader.trailingBytes);
+    case WalkEnd::noSections:
+      return "no sections (the file is empty)";
+  }
+  return "";
+}
+
+std::string describeTestSummary(std::uint64_t sections, std::uint64_t bytes,
+                                std::uint64_t problems) {
+  return plural(sections, "section", "sections") + ", " + plural(bytes, "byte", "bytes") + ", " +
+         (problems == 0 ? "OK" : plural(problems, "problem", "problems"));
+}
+
+std::string describeRefusal(EncodeStatus status) {
+  const std::string limit = std::to_string(maxSectionBytes);
+  switch (status) {
+    case EncodeStatus::emptyInput:
+      return "empty file; a section holds 1 to " + limit + " bytes";
+    case EncodeStatus::inputTooLarge:
+      return "more than " + limit +
+             " bytes, the most a section can hold (--split makes several sections)";
+    case EncodeStatus::sectionTooLarge:
+      return "its section would be larger than " + limit +
+             " bytes after compression, the most a section can take "
+             "(--split makes several sections)";
+    case EncodeStatus::ok:
+      break;
+  }
+  return "";
+}
+
+std::string describePacked(std::uint64_t number, std::uint64_t bytes, std::uint64_t packedBytes) {
+  return "section " + std::to_string(number) + ", " + plural(bytes, "byte", "bytes") +
+         " packed into " + std::to_string(packedBytes);
+}
+
+std::string describeBrokenSection(const SectionRecord& record, const SectionVerdict& verdict,
+                                  bool written) {
+  return describeSectionProblem(record, verdict) + (written ? "; written anyway" : "; not written");
+}
+
+std::string describeJoinedBrokenSection(const SectionRecord& record, const SectionVerdict& verdict,
+                                        bool written) {
+  return describeSectionProblem(record, verdict) +
+         (written ? "; written anyway" : "; not written, nor any section after it");
+}
+
+std::string describeExtracted(std::uint64_t bytes, std::uint64_t number) {
+  return plural(bytes, "byte", "bytes") + " from section " + std::to_string(number);
+}
+
+std::string describeMissingSection(std::uint64_t missing, std::uint64_t sectionCount) {
+  return "no section " + std::to_string(missing) + "; the file has " +
+         plural(sectionCount, "section", "sections");
+}
+
+std::string describeNotRegularFile(mode_t mode) {
+  const char* kind = S_ISDIR(mode)    ? "a directory"
+                     : S_ISLNK(mode)  ? "a symbolic link"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                                      : "an entry of an unknown kind";
+  return std::string("is ") + kind + ", not a regular file; left as it is";
 }
 
 std::string helpText() {

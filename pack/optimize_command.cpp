@@ -120,12 +120,11 @@ int runOptimize(const PackOptions& options) {
   progress.delay = options.progressDelay.value_or(defaultProgressDelay);
   o.progress = startProgress(std::move(progress));
   SectionReader reader = startReading(file.get());
-  ReadStep step = ReadStep::section;
   runInOrder<OptimizeBatch>(
       threadsToUse(options),
       [&](OptimizeBatch& b) {
         return fillBatch(b.batch, [&](SectionRecord& record) {
-          return (step = readNextSection(reader, record)) == ReadStep::section;
+          return readNextSection(reader, record) == ReadStep::section;
         });
       },
       optimizeBatch,
@@ -136,21 +135,22 @@ int runOptimize(const PackOptions& options) {
         updateProgress(o.progress, o.sections, 0, o.bytesBefore);
       });
   clearProgress(o.progress);
-  if (step == ReadStep::failed) {
-    reportAboutFile(inName, systemError(reader.error));
+  const WalkEnd end = walkEnd(reader);
+  if (end == WalkEnd::readFailed) {
+    reportAboutFile(inName, describeWalkEnd(reader, end));
     return exitProblem;
   }
-  if (step == ReadStep::trailing) {
+  if (end == WalkEnd::trailingBytes) {
     o.unsound = true;
     o.bytesBefore += reader.trailingBytes;
     write(o, reader.trailing.data(), reader.trailingBytes);
     if (options.verbosity >= 0) {
-      reportAboutFile(inName, describeTrailing(reader.trailingBytes) + "; kept as they were");
+      reportAboutFile(inName, describeWalkEnd(reader, end) + "; kept as they were");
     }
-  } else if (reader.sectionsRead == 0) {
+  } else if (end == WalkEnd::noSections) {
     o.unsound = true;
     if (options.verbosity >= 0) {
-      reportAboutFile(inName, noSectionsProblem);
+      reportAboutFile(inName, describeWalkEnd(reader, end));
     }
   }
   if (!o.writeError.empty()) {

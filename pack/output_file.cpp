@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "pack/messages.h"
 #include "pack/signal_cleanup.h"
 
 namespace quarnel::pack {
@@ -23,28 +24,6 @@ mode_t currentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
-}
-
-const char* kindName(mode_t mode) {
-  if (S_ISDIR(mode)) {
-    return "a directory";
-  }
-  if (S_ISLNK(mode)) {
-    return "a symbolic link";
-  }
-  if (S_ISFIFO(mode)) {
-    return "a FIFO";
-  }
-  if (S_ISSOCK(mode)) {
-    return "a socket";
-  }
-  if (S_ISCHR(mode)) {
-    return "a character device";
-  }
-  if (S_ISBLK(mode)) {
-    return "a block device";
-  }
-  return "not a plain file";
 }
 
 // Renames without ever replacing. File systems without RENAME_NOREPLACE
@@ -81,10 +60,10 @@ std::string outputProblem(const std::string& path, bool replace, FileIdentity* e
     return errno == ENOENT ? "" : systemError(errno);
   }
   if (!S_ISREG(info.st_mode)) {
-    return std::string("is ") + kindName(info.st_mode) + ", not a regular file; left as it is";
+    return describeNotRegularFile(info.st_mode);
   }
   if (!replace) {
-    return "file exists (use -f to overwrite)";
+    return fileExists;
   }
   if (existing != nullptr) {
     *existing = {true, info.st_dev, info.st_ino};

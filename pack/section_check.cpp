@@ -1,10 +1,7 @@
-// Decoding one section and naming what is wrong with it.
+// Decoding one section and naming its status.
 #include "pack/section_check.h"
 
-#include <cstdio>
 #include <span>
-
-#include "pack/messages.h"
 
 namespace quarnel::pack {
 
@@ -49,34 +46,6 @@ const char* statusName(SectionStatus status) {
       return "empty";
   }
   return "?";
-}
-
-std::string describeProblem(const SectionRecord& record, const SectionVerdict& verdict) {
-  char text[160];
-  switch (verdict.status) {
-    case SectionStatus::ok:
-      return "";
-    case SectionStatus::checksumMismatch:
-      std::snprintf(text, sizeof text, "checksum mismatch (stored 0x%02x, computed 0x%02x)",
-                    record.header.checksum, verdict.computedChecksum);
-      return text;
-    case SectionStatus::damaged:
-      std::snprintf(text, sizeof text, "damaged (%s)", faultName(verdict.fault));
-      return text;
-    case SectionStatus::truncated:
-      std::snprintf(text, sizeof text, "truncated (%u data bytes missing at the end of the file)",
-                    record.missingBytes);
-      return text;
-    case SectionStatus::empty:
-      return record.header.decompressedSize == 0 ? "empty (unpacked size 0)"
-                                                 : "empty (no data bytes)";
-  }
-  return "";
-}
-
-std::string describeTrailing(std::uint32_t trailingBytes) {
-  return plural(trailingBytes, "trailing byte", "trailing bytes") +
-         " after the last section, too few for a header";
 }
 
 }  // namespace quarnel::pack

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "pack/section_reader.h"
@@ -33,14 +32,5 @@ SectionVerdict checkSection(const SectionRecord& record, std::vector<std::uint8_
 
 // "ok", "checksum mismatch", "damaged", "truncated", "empty".
 const char* statusName(SectionStatus status);
-
-// One line's worth on what is wrong, e.g. "checksum mismatch (stored 0x47,
-// computed 0x12)"; "" for an ok section.
-std::string describeProblem(const SectionRecord& record, const SectionVerdict& verdict);
-
-// The problem of 1 to 9 bytes after the last section.
-std::string describeTrailing(std::uint32_t trailingBytes);
-
-inline constexpr const char* noSectionsProblem = "no sections (the file is empty)";
 
 }  // namespace quarnel::pack

@@ -69,4 +69,14 @@ ReadStep readNextSection(SectionReader& reader, SectionRecord& record) {
   return ReadStep::section;
 }
 
+WalkEnd walkEnd(const SectionReader& reader) {
+  if (reader.error != 0) {
+    return WalkEnd::readFailed;
+  }
+  if (reader.trailingBytes != 0) {
+    return WalkEnd::trailingBytes;
+  }
+  return reader.sectionsRead == 0 ? WalkEnd::noSections : WalkEnd::sound;
+}
+
 }  // namespace quarnel::pack

@@ -47,4 +47,11 @@ SectionReader startReading(std::FILE* file);
 // returned anything but section, it returns the same again.
 ReadStep readNextSection(SectionReader& reader, SectionRecord& record);
 
+// What the end of a walk says about the file beyond its sections: the first
+// that applies of a failed read, trailing bytes and no sections at all.
+// Each is one problem, and makes the exit status 1.
+enum class WalkEnd : std::uint8_t { sound, readFailed, trailingBytes, noSections };
+
+WalkEnd walkEnd(const SectionReader& reader);
+
 }  // namespace quarnel::pack

@@ -25,12 +25,11 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
   std::uint64_t problems = 0;
   std::uint64_t bytes = 0;
   SectionReader reader = startReading(file);
-  ReadStep step = ReadStep::section;
   runInOrder<SectionBatch>(
       threadsToUse(options),
       [&](SectionBatch& batch) {
         return fillBatch(batch, [&](SectionRecord& record) {
-          return (step = readNextSection(reader, record)) == ReadStep::section;
+          return readNextSection(reader, record) == ReadStep::section;
         });
       },
       checkBatch,
@@ -41,30 +40,20 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
           if (s.verdict.status != SectionStatus::ok) {
             ++problems;
             if (sayProblems) {
-              reportAboutFile(name, "section " + std::to_string(s.record.number) + ": " +
-                                        describeProblem(s.record, s.verdict));
+              reportAboutFile(name, describeSectionProblem(s.record, s.verdict));
             }
           }
         }
       });
-  if (step == ReadStep::failed) {
+  // A file that cannot be read is named even with -q.
+  if (const WalkEnd end = walkEnd(reader); end != WalkEnd::sound) {
     ++problems;
-    reportAboutFile(name, systemError(reader.error));
-  } else if (reader.trailingBytes != 0) {
-    ++problems;
-    if (sayProblems) {
-      reportAboutFile(name, describeTrailing(reader.trailingBytes));
-    }
-  } else if (reader.sectionsRead == 0) {
-    ++problems;
-    if (sayProblems) {
-      reportAboutFile(name, noSectionsProblem);
+    if (sayProblems || end == WalkEnd::readFailed) {
+      reportAboutFile(name, describeWalkEnd(reader, end));
     }
   }
   if (verbosity > 0) {
-    reportAboutFile(name, plural(reader.sectionsRead, "section", "sections") + ", " +
-                              plural(bytes, "byte", "bytes") + ", " +
-                              (problems == 0 ? "OK" : plural(problems, "problem", "problems")));
+    reportAboutFile(name, describeTestSummary(reader.sectionsRead, bytes, problems));
   }
   return problems;
 }

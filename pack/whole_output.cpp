@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "pack/messages.h"
 #include "pack/standard_streams.h"
 
 namespace quarnel::pack {
@@ -14,9 +15,7 @@ bool startWholeOutput(const std::string& name, bool force, WholeOutput& output, 
   if (namesStandardStream(name)) {
     output.toStandardOutput = true;
     if (!force && standardOutputIsTerminal()) {
-      error =
-          "is a terminal, and a file of sections is binary data; "
-          "redirect it, or use -f to write it there anyway";
+      error = sectionsToTerminal;
       return false;
     }
     if (existing != nullptr) {
