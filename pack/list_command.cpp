@@ -23,8 +23,7 @@ namespace {
 
 struct FileListing {
   ListingTotals totals;
-  std::uint32_t trailingBytes = 0;
-  std::string error;  // "" when the whole file was read
+  ListingEnd end;
 };
 
 // Walks one open file, printing a row (or JSON object) per section. Rows
@@ -33,12 +32,11 @@ struct FileListing {
 FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned threads) {
   FileListing listing;
   SectionReader reader = startReading(file);
-  ReadStep step = ReadStep::section;
   runInOrder<SectionBatch>(
       threads,
       [&](SectionBatch& batch) {
         return fillBatch(batch, [&](SectionRecord& record) {
-          return (step = readNextSection(reader, record)) == ReadStep::section;
+          return readNextSection(reader, record) == ReadStep::section;
         });
       },
       [json, verbose](SectionBatch& batch) {
@@ -59,10 +57,11 @@ FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned thre
         }
         std::fwrite(batch.text.data(), 1, batch.text.size(), stdout);
       });
-  if (step == ReadStep::failed) {
-    listing.error = systemError(reader.error);
+  listing.end.end = walkEnd(reader);
+  listing.end.trailingBytes = reader.trailingBytes;
+  if (listing.end.end == WalkEnd::readFailed) {
+    listing.end.error = describeWalkEnd(reader, listing.end.end);
   }
-  listing.trailingBytes = reader.trailingBytes;
   return listing;
 }
 
@@ -89,7 +88,8 @@ int runList(const PackOptions& options) {
       allSound = false;
       if (json) {
         std::fputs(shown++ > 0 ? ",\n" : "", stdout);
-        std::fputs((jsonFileStart(name) + jsonFileEnd({}, 0, error)).c_str(), stdout);
+        const ListingEnd end{WalkEnd::readFailed, 0, error};
+        std::fputs((jsonFileStart(name) + jsonFileEnd({}, end)).c_str(), stdout);
       }
       continue;
     }
@@ -101,17 +101,16 @@ int runList(const PackOptions& options) {
                    tableHeader(verbose).c_str());
     }
     const FileListing listing = listSections(file.get(), json, verbose, threadsToUse(options));
-    if (!listing.error.empty()) {
-      reportAboutFile(name, listing.error);
+    if (!listing.end.error.empty()) {
+      reportAboutFile(name, listing.end.error);
     }
     if (json) {
-      std::fputs(jsonFileEnd(listing.totals, listing.trailingBytes, listing.error).c_str(), stdout);
+      std::fputs(jsonFileEnd(listing.totals, listing.end).c_str(), stdout);
     } else {
-      std::fputs(tableTotals(listing.totals, verbose).c_str(), stdout);
-      std::fputs(trailingLine(listing.trailingBytes).c_str(), stdout);
+      std::fputs(tableTotals(listing.totals, listing.end, verbose).c_str(), stdout);
+      std::fputs(trailingLine(listing.end.trailingBytes).c_str(), stdout);
     }
-    allSound = allSound && listing.error.empty() && listing.totals.problems == 0 &&
-               listing.trailingBytes == 0 && listing.totals.sections > 0;
+    allSound = allSound && fileProblems(listing.totals, listing.end) == 0;
   }
   std::fputs(json ? jsonDocumentEnd().c_str() : unitsNote, stdout);
   return allSound ? exitSuccess : exitProblem;

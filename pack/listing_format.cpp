@@ -1,29 +1,63 @@
 // Formatting of list's table and JSON.
 #include "pack/listing_format.h"
 
+#include <array>
 #include <cstdio>
+#include <string_view>
 
 #include "pack/json_text.h"
+#include "pack/messages.h"
 
 namespace quarnel::pack {
 namespace {
 
-// The columns shared by the header, section and totals rows.
-std::string row(const std::string& number, const std::string& offset, const std::string& ch,
-                const std::string& stored, const std::string& computed, const std::string& packed,
-                const std::string& unpacked, const std::string& ratio, const std::string& unread,
-                const std::string& status, bool verbose) {
-  char text[256];
-  if (verbose) {
-    std::snprintf(text, sizeof text, "%7s  %10s  %3s  %8s  %8s  %6s  %8s  %6s  %6s  %s\n",
-                  number.c_str(), offset.c_str(), ch.c_str(), stored.c_str(), computed.c_str(),
-                  packed.c_str(), unpacked.c_str(), ratio.c_str(), unread.c_str(), status.c_str());
-  } else {
-    std::snprintf(text, sizeof text, "%7s  %10s  %3s  %8s  %6s  %8s  %6s  %s\n", number.c_str(),
-                  offset.c_str(), ch.c_str(), stored.c_str(), packed.c_str(), unpacked.c_str(),
-                  ratio.c_str(), status.c_str());
+// The table's columns, in order; header, section rows and totals rows are
+// all drawn from this. Every column but the last is right-aligned to its
+// width, two spaces apart; the status comes last, as it is.
+enum Column : std::uint8_t {
+  sectionColumn,
+  offsetColumn,
+  chColumn,
+  checksumColumn,
+  computedColumn,
+  packedColumn,
+  unpackedColumn,
+  ratioColumn,
+  unreadColumn,
+  statusColumn,
+  columnCount
+};
+
+struct ColumnRule {
+  const char* title;
+  std::size_t width;
+  bool verboseOnly;
+};
+
+constexpr ColumnRule columns[columnCount] = {
+    {"section", 7, false}, {"offset", 10, false}, {"CH", 3, false},       {"checksum", 8, false},
+    {"computed", 8, true}, {"packed", 6, false},  {"unpacked", 8, false}, {"ratio", 6, false},
+    {"unread", 6, true},   {"status", 0, false},
+};
+
+using Cells = std::array<std::string_view, columnCount>;
+
+void appendRow(std::string& out, const Cells& cells, bool verbose) {
+  bool first = true;
+  for (std::size_t c = 0; c < columnCount; ++c) {
+    if (columns[c].verboseOnly && !verbose) {
+      continue;
+    }
+    if (!first) {
+      out += "  ";
+    }
+    first = false;
+    if (cells[c].size() < columns[c].width) {
+      out.append(columns[c].width - cells[c].size(), ' ');
+    }
+    out += cells[c];
   }
-  return text;
+  out += '\n';
 }
 
 // Packed / unpacked with three decimals, or `none` when nothing is unpacked.
@@ -61,51 +95,65 @@ std::string formatRatio(std::uint64_t packed, std::uint64_t unpacked) {
 }
 
 std::string tableHeader(bool verbose) {
-  return row("section", "offset", "CH", "checksum", "computed", "packed", "unpacked", "ratio",
-             "unread", "status", verbose);
+  Cells titles;
+  for (std::size_t c = 0; c < columnCount; ++c) {
+    titles[c] = columns[c].title;
+  }
+  std::string out;
+  appendRow(out, titles, verbose);
+  return out;
 }
 
 void appendTableRow(std::string& out, const SectionRecord& record, const SectionVerdict& verdict,
                     bool verbose) {
   const std::uint32_t packed = record.header.compressedSize;
   const std::uint32_t unpacked = record.header.decompressedSize;
+  char number[24];
+  char offset[24];
+  char ch[8];
+  char checksum[8];
   char computed[8] = "-";
   char unread[16] = "-";
+  char packedText[16];
+  char unpackedText[16];
+  char ratio[32];
+  std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(record.number));
+  std::snprintf(offset, sizeof offset, "%llu", static_cast<unsigned long long>(record.offset));
+  std::snprintf(ch, sizeof ch, "%u", record.header.ch);
+  std::snprintf(checksum, sizeof checksum, "0x%02x", record.header.checksum);
   if (verdict.decoded) {
     std::snprintf(computed, sizeof computed, "0x%02x", verdict.computedChecksum);
     std::snprintf(unread, sizeof unread, "%d", verdict.unreadBytes);
   }
-  char ratio[32];
+  std::snprintf(packedText, sizeof packedText, "%u", packed);
+  std::snprintf(unpackedText, sizeof unpackedText, "%u", unpacked);
   printRatio(ratio, packed, unpacked, "-");
-  const auto number = static_cast<unsigned long long>(record.number);
-  const auto offset = static_cast<unsigned long long>(record.offset);
-  const char* status = statusName(verdict.status);
-  // The widths of row(): a checksum is always four characters, "0x" and two digits.
-  char text[256];
-  const int n =
-      verbose
-          ? std::snprintf(text, sizeof text,
-                          "%7llu  %10llu  %3u      0x%02x  %8s  %6u  %8u  %6s  %6s  %s\n", number,
-                          offset, record.header.ch, record.header.checksum, computed, packed,
-                          unpacked, ratio, unread, status)
-          : std::snprintf(text, sizeof text, "%7llu  %10llu  %3u      0x%02x  %6u  %8u  %6s  %s\n",
-                          number, offset, record.header.ch, record.header.checksum, packed,
-                          unpacked, ratio, status);
-  out.append(text, n > 0 ? static_cast<std::size_t>(n) : 0);
+  appendRow(out,
+            {number, offset, ch, checksum, computed, packedText, unpackedText, ratio, unread,
+             statusName(verdict.status)},
+            verbose);
 }
 
-std::string tableTotals(const ListingTotals& totals, bool verbose) {
-  std::string status;
-  if (totals.sections == 0) {
-    status = "no sections";
-  } else if (totals.problems == 0) {
-    status = "ok";
-  } else {
-    status = std::to_string(totals.problems) + (totals.problems == 1 ? " problem" : " problems");
+std::uint64_t fileProblems(const ListingTotals& totals, const ListingEnd& end) {
+  return totals.problems + (end.end == WalkEnd::sound ? 0 : 1);
+}
+
+std::string tableTotals(const ListingTotals& totals, const ListingEnd& end, bool verbose) {
+  const std::uint64_t problems = fileProblems(totals, end);
+  std::string status = problems == 0 ? "ok" : plural(problems, "problem", "problems");
+  if (end.end != WalkEnd::sound) {
+    status += ": ";
+    if (totals.problems != 0) {
+      status += plural(totals.problems, "section", "sections") + ", ";
+    }
+    status += walkEndName(end.end);
   }
-  return row("total", "", "", "", "", std::to_string(totals.packedBytes),
-             std::to_string(totals.unpackedBytes),
-             formatRatio(totals.packedBytes, totals.unpackedBytes), "", status, verbose);
+  const std::string packed = std::to_string(totals.packedBytes);
+  const std::string unpacked = std::to_string(totals.unpackedBytes);
+  const std::string ratio = formatRatio(totals.packedBytes, totals.unpackedBytes);
+  std::string out;
+  appendRow(out, {"total", "", "", "", "", packed, unpacked, ratio, "", status}, verbose);
+  return out;
 }
 
 std::string trailingLine(std::uint32_t trailingBytes) {
@@ -155,15 +203,31 @@ void appendJsonSection(std::string& out, const SectionRecord& record,
   out.append(text, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
-std::string jsonFileEnd(const ListingTotals& totals, std::uint32_t trailingBytes,
-                        const std::string& error) {
+const char* walkEndName(WalkEnd end) {
+  switch (end) {
+    case WalkEnd::sound:
+      return "sound";
+    case WalkEnd::readFailed:
+      return "read failed";
+    case WalkEnd::trailingBytes:
+      return "trailing bytes";
+    case WalkEnd::noSections:
+      return "no sections";
+  }
+  return "?";
+}
+
+std::string jsonFileEnd(const ListingTotals& totals, const ListingEnd& end) {
   std::string s = "\n], \"totals\": {\"sections\": " + std::to_string(totals.sections);
   s += ", \"packedSize\": " + std::to_string(totals.packedBytes);
   s += ", \"unpackedSize\": " + std::to_string(totals.unpackedBytes);
   s += ", \"ratio\": " + jsonRatio(totals.packedBytes, totals.unpackedBytes);
   s += ", \"problems\": " + std::to_string(totals.problems);
-  s += "}, \"trailingBytes\": " + std::to_string(trailingBytes);
-  s += ", \"error\": " + (error.empty() ? std::string("null") : jsonString(error));
+  s += "}, \"trailingBytes\": " + std::to_string(end.trailingBytes);
+  s += ", \"error\": " + (end.error.empty() ? std::string("null") : jsonString(end.error));
+  const std::uint64_t problems = fileProblems(totals, end);
+  s += ", \"problems\": " + std::to_string(problems);
+  s += ", \"ok\": " + std::string(problems == 0 ? "true" : "false");
   s += "}";
   return s;
 }

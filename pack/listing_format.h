@@ -5,7 +5,9 @@
 // line. Columns: section number, offset of its header in the file, CH,
 // stored checksum, (with -v: computed checksum,) packed size
 // (compressedSize), unpacked size (decompressedSize), ratio = packed /
-// unpacked, (with -v: stream bytes left unread,) status.
+// unpacked, (with -v: stream bytes left unread,) status. The totals row's
+// status counts every problem of the file, those found at the walk's end
+// included.
 //
 // JSON: {"schemaVersion": 1, "files": [FILE, ...]}; the README documents
 // every field.
@@ -28,6 +30,21 @@ struct ListingTotals {
 
 void addToTotals(ListingTotals& totals, const SectionRecord& record, const SectionVerdict& verdict);
 
+// How a listed file ended: what walkEnd found (readFailed also when the file
+// could not be opened), its trailing bytes, and the error's text.
+struct ListingEnd {
+  WalkEnd end = WalkEnd::sound;
+  std::uint32_t trailingBytes = 0;
+  std::string error;  // "" unless end is readFailed
+};
+
+// Everything that makes the file's exit status 1: the sections that are not
+// ok, and one more for a failed read, trailing bytes or no sections.
+std::uint64_t fileProblems(const ListingTotals& totals, const ListingEnd& end);
+
+// "read failed", "trailing bytes", "no sections"; "sound".
+const char* walkEndName(WalkEnd end);
+
 // packed / unpacked with three decimals, or "-" when unpacked is 0.
 std::string formatRatio(std::uint64_t packed, std::uint64_t unpacked);
 
@@ -36,7 +53,7 @@ std::string tableHeader(bool verbose);
 // section.
 void appendTableRow(std::string& out, const SectionRecord& record, const SectionVerdict& verdict,
                     bool verbose);
-std::string tableTotals(const ListingTotals& totals, bool verbose);
+std::string tableTotals(const ListingTotals& totals, const ListingEnd& end, bool verbose);
 std::string trailingLine(std::uint32_t trailingBytes);
 inline constexpr const char* unitsNote = "sizes and offsets in bytes; ratio = packed / unpacked\n";
 
@@ -45,9 +62,7 @@ std::string jsonFileStart(const std::string& fileName);
 // The section's object, preceded by ",\n" unless it is the file's first.
 void appendJsonSection(std::string& out, const SectionRecord& record,
                        const SectionVerdict& verdict);
-// error is "" when the whole file was read.
-std::string jsonFileEnd(const ListingTotals& totals, std::uint32_t trailingBytes,
-                        const std::string& error);
+std::string jsonFileEnd(const ListingTotals& totals, const ListingEnd& end);
 std::string jsonDocumentEnd();
 
 }  // namespace quarnel::pack

@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"list", "e.dat"},
                 1,
                 "e.dat:\n" + head +
-                    "  total                                  0         0       -  no sections\n"
+                    "  total                                  0         0       -  1 problem: no "
+                    "sections\n"
                     "trailing bytes: 0\n" +
                     units,
                 ""},
@@ -172,15 +173,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "trailing bytes: 0\n" +
                     units,
                 ""},
-        CliCase{"TrailingBytes",
-                {{"t.dat", trailing}},
+        CliCase{
+            "TrailingBytes",
+            {{"t.dat", trailing}},
+            {"list", "t.dat"},
+            1,
+            "t.dat:\n" + head +
+                "      1           0    3      0x47      26        14   1.857  ok\n"
+                "      2          26    3      0x2d      24        84   0.286  ok\n"
+                "  total                                 50        98   0.510  1 problem: trailing "
+                "bytes\n"
+                "trailing bytes: 3 (too few for a section header; not walked)\n" +
+                units,
+            ""},
+        CliCase{"SectionProblemAndTrailingBytes",
+                {{"t.dat", mismatch + "x"}},
                 {"list", "t.dat"},
                 1,
                 "t.dat:\n" + head +
-                    "      1           0    3      0x47      26        14   1.857  ok\n"
+                    "      1           0    3      0x48      26        14   1.857  checksum "
+                    "mismatch\n"
                     "      2          26    3      0x2d      24        84   0.286  ok\n"
-                    "  total                                 50        98   0.510  ok\n"
-                    "trailing bytes: 3 (too few for a section header; not walked)\n" +
+                    "  total                                 50        98   0.510  2 problems: 1 "
+                    "section, trailing bytes\n"
+                    "trailing bytes: 1 (too few for a section header; not walked)\n" +
                     units,
                 ""},
         CliCase{"GoesOnPastAMissingFile",

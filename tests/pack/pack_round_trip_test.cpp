@@ -83,11 +83,13 @@ doc = json.load(sys.stdin)
 assert set(doc) == {"schemaVersion", "files"}, doc.keys()
 assert doc["schemaVersion"] == 1
 for f in doc["files"]:
-    assert set(f) == {"file", "sections", "totals", "trailingBytes", "error"}, f.keys()
+    assert set(f) == {"file", "sections", "totals", "trailingBytes", "error", "problems", "ok"}, \
+        f.keys()
+    assert f["ok"] == (f["problems"] == 0)
     t = f["totals"]
     print("file", f["file"].encode("utf-8", "surrogateescape").hex(), t["sections"],
           t["packedSize"], t["unpackedSize"], t["ratio"], t["problems"], f["trailingBytes"],
-          f["error"])
+          f["problems"], f["ok"], f["error"])
     for s in f["sections"]:
         print("section", s["number"], s["offset"], s["ch"], s["checksum"], s["computedChecksum"],
               s["packedSize"], s["unpackedSize"], s["ratio"], s["status"].replace(" ", "_"),
@@ -281,9 +283,12 @@ TEST(ListJson, ParsesAndCarriesEveryFieldAndTheExactName) {
   mismatch[1] = 0x48;
   writeFiles(folder.path(), {{oddName, mismatch},
                              {"cut.dat", sample.substr(0, 41)},
-                             {"zero.dat", test::makeSection(0, 0, 0, {1, 2}) + "xyz"}});
-  const test::ProgramRun list =
-      runPack({"list", "--json", oddName, "missing.dat", "cut.dat", "zero.dat"}, folder.path());
+                             {"zero.dat", test::makeSection(0, 0, 0, {1, 2}) + "xyz"},
+                             {"empty.dat", ""},
+                             {"trailing.dat", sample + "x"}});
+  const test::ProgramRun list = runPack({"list", "--json", oddName, "missing.dat", "cut.dat",
+                                         "zero.dat", "empty.dat", "trailing.dat"},
+                                        folder.path());
   EXPECT_EQ(list.exitStatus, 1);
   EXPECT_EQ(list.err, "quarnel-pack: missing.dat: No such file or directory\n");
 
@@ -293,21 +298,29 @@ TEST(ListJson, ParsesAndCarriesEveryFieldAndTheExactName) {
 
   const test::ProgramRun parsed = readJson(list.out, folder.path());
   ASSERT_EQ(parsed.exitStatus, 0) << parsed.err << list.out;
-  EXPECT_EQ(parsed.out, "file " + hexOf(oddName) + " 2 50 98 0.51 1 0 None\n" +
+  EXPECT_EQ(parsed.out, "file " + hexOf(oddName) + " 2 50 98 0.51 1 0 1 False None\n" +
                             "section 1 0 3 72 71 26 14 1.857 checksum_mismatch None 0 0\n"
                             "section 2 26 3 45 45 24 84 0.286 ok None 0 0\n"
                             "file " +
                             hexOf("missing.dat") +
-                            " 0 0 0 None 0 0 No such file or directory\n"
+                            " 0 0 0 None 0 0 1 False No such file or directory\n"
                             "file " +
                             hexOf("cut.dat") +
-                            " 2 50 98 0.51 1 0 None\n"
+                            " 2 50 98 0.51 1 0 1 False None\n"
                             "section 1 0 3 71 71 26 14 1.857 ok None 0 0\n"
                             "section 2 26 3 45 149 24 84 0.286 truncated stream_exhausted 0 9\n"
                             "file " +
                             hexOf("zero.dat") +
-                            " 1 12 0 None 1 3 None\n"
-                            "section 1 0 0 0 None 12 0 None empty None None 0\n");
+                            " 1 12 0 None 1 3 2 False None\n"
+                            "section 1 0 0 0 None 12 0 None empty None None 0\n"
+                            "file " +
+                            hexOf("empty.dat") +
+                            " 0 0 0 None 0 0 1 False None\n"
+                            "file " +
+                            hexOf("trailing.dat") +
+                            " 2 50 98 0.51 0 1 1 False None\n"
+                            "section 1 0 3 71 71 26 14 1.857 ok None 0 0\n"
+                            "section 2 26 3 45 45 24 84 0.286 ok None 0 0\n");
 }
 
 TEST(ListJson, NamesTheDecoderFaultOfADamagedSection) {
@@ -319,7 +332,7 @@ TEST(ListJson, NamesTheDecoderFaultOfADamagedSection) {
   const test::ProgramRun parsed = readJson(list.out, folder.path());
   ASSERT_EQ(parsed.exitStatus, 0) << parsed.err << list.out;
   EXPECT_EQ(parsed.out, "file " + hexOf("d.dat") +
-                            " 1 12 4 3.0 1 0 None\n"
+                            " 1 12 4 3.0 1 0 1 False None\n"
                             "section 1 0 8 2 2 12 4 3.0 damaged copy_out_of_range 0 0\n");
 }
 
