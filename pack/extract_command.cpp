@@ -49,6 +49,7 @@ struct Extraction {
   std::string inputName;
   std::string stem;
   FileIdentity input;
+  int digits = 3;  // of the section numbers in the names
   bool allWell = true;
   bool stopped = false;  // -c: nothing more is written or read
 };
@@ -87,7 +88,7 @@ void extractSection(Extraction& ex, const SectionRecord& record,
       return;
     }
   }
-  const std::string path = sectionFileName(ex.options.directory, ex.stem, record.number);
+  const std::string path = sectionFileName(ex.options.directory, ex.stem, record.number, ex.digits);
   std::string error;
   const bool written = writeOutput(path, output, ex.options.force, ex.input, error);
   if (!written) {
@@ -115,6 +116,9 @@ int runExtract(const PackOptions& options) {
   if (join && sameFile(standardOutputFile(), ex.input)) {
     reportAboutFile(ex.inputName, inputIsStandardOutput);
     return exitProblem;
+  }
+  if (!join) {
+    ex.digits = sectionNumberDigits(countSectionsAhead(::fileno(file.get())));
   }
   if (!join && !makeDirectories(options.directory, error)) {
     reportAboutFile(options.directory, error);

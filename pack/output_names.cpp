@@ -15,10 +15,19 @@ std::string stemOf(const std::string& inputName) {
   return base.substr(0, dot);
 }
 
+int sectionNumberDigits(std::optional<std::uint64_t> sectionCount) {
+  int digits = 1;
+  for (std::uint64_t n = sectionCount.value_or(0); n >= 10; n /= 10) {
+    ++digits;
+  }
+  return digits < 3 ? 3 : digits;
+}
+
 std::string sectionFileName(const std::string& folder, const std::string& stem,
-                            std::uint64_t number) {
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "-%03llu.bin", static_cast<unsigned long long>(number));
+                            std::uint64_t number, int digits) {
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, "-%0*llu.bin", digits,
+                static_cast<unsigned long long>(number));
   std::string name = stem + suffix;
   if (folder == ".") {
     return name;

@@ -1,7 +1,11 @@
 // Reading sections one at a time with plain block reads.
 #include "pack/section_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 
 namespace quarnel::pack {
 namespace {
@@ -67,6 +71,41 @@ ReadStep readNextSection(SectionReader& reader, SectionRecord& record) {
   reader.offset += raw.size() + dataBytes;
   reader.sectionsRead += 1;
   return ReadStep::section;
+}
+
+std::optional<std::uint64_t> countSectionsAhead(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  // Headers are read a block at a time, so that a file of many small
+  // sections costs few reads.
+  std::vector<std::uint8_t> block(64 * 1024);
+  std::uint64_t blockStart = 0;
+  std::size_t blockLength = 0;
+  std::uint64_t count = 0;
+  for (std::uint64_t at = 0; size - at >= sectionHeaderSize;) {
+    if (at < blockStart || at + sectionHeaderSize > blockStart + blockLength) {
+      ssize_t got = -1;
+      do {
+        got = ::pread(fd, block.data(), block.size(), static_cast<off_t>(at));
+      } while (got < 0 && errno == EINTR);
+      if (got < static_cast<ssize_t>(sectionHeaderSize)) {
+        return std::nullopt;  // a failed read, or the file shrank
+      }
+      blockStart = at;
+      blockLength = static_cast<std::size_t>(got);
+    }
+    HeaderBytes raw{};
+    std::memcpy(raw.data(), block.data() + (at - blockStart), raw.size());
+    at += sectionHeaderSize + dataLength(headerFromBytes(raw));
+    ++count;
+    if (at >= size) {
+      break;  // the last section, whole or cut short
+    }
+  }
+  return count;
 }
 
 WalkEnd walkEnd(const SectionReader& reader) {

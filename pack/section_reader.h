@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "quarnel/section_header.h"
@@ -53,5 +54,11 @@ ReadStep readNextSection(SectionReader& reader, SectionRecord& record);
 enum class WalkEnd : std::uint8_t { sound, readFailed, trailingBytes, noSections };
 
 WalkEnd walkEnd(const SectionReader& reader);
+
+// The number of sections a walk of the regular file open on fd will find,
+// from its headers alone (the data is skipped), read with pread so the
+// file's offset stays where it is. Nothing when fd is not a regular file
+// (a pipe cannot be read twice) or a read fails.
+std::optional<std::uint64_t> countSectionsAhead(int fd);
 
 }  // namespace quarnel::pack

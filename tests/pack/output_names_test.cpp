@@ -25,12 +25,25 @@ INSTANTIATE_TEST_SUITE_P(OutputNames, Stems,
                                          StemCase{"dir.d/plain", "plain"}, StemCase{"x.", "x"},
                                          StemCase{"-", "-"}));
 
-TEST(SectionFileNames, PadToThreeDigitsAndJoinTheFolder) {
-  EXPECT_EQ(sectionFileName(".", "sample", 1), "sample-001.bin");
-  EXPECT_EQ(sectionFileName("out", "sample", 42), "out/sample-042.bin");
-  EXPECT_EQ(sectionFileName("out/", "s", 999), "out/s-999.bin");
-  EXPECT_EQ(sectionFileName("/abs", "s", 1000), "/abs/s-1000.bin");
-  EXPECT_EQ(sectionFileName("./x", "s", 12345), "./x/s-12345.bin");
+TEST(SectionFileNames, PadToTheDigitsGivenAndJoinTheFolder) {
+  EXPECT_EQ(sectionFileName(".", "sample", 1, 3), "sample-001.bin");
+  EXPECT_EQ(sectionFileName("out", "sample", 42, 3), "out/sample-042.bin");
+  EXPECT_EQ(sectionFileName("out/", "s", 999, 3), "out/s-999.bin");
+  EXPECT_EQ(sectionFileName("/abs", "s", 1000, 3), "/abs/s-1000.bin");
+  EXPECT_EQ(sectionFileName("./x", "s", 12345, 3), "./x/s-12345.bin");
+  EXPECT_EQ(sectionFileName(".", "s", 7, 5), "s-00007.bin");
+  EXPECT_EQ(sectionFileName(".", "s", 1, 20), "s-00000000000000000001.bin");
+}
+
+TEST(SectionFileNames, DigitsAreThoseOfTheCountAndAtLeastThree) {
+  EXPECT_EQ(sectionNumberDigits(std::nullopt), 3);
+  EXPECT_EQ(sectionNumberDigits(0), 3);
+  EXPECT_EQ(sectionNumberDigits(2), 3);
+  EXPECT_EQ(sectionNumberDigits(999), 3);
+  EXPECT_EQ(sectionNumberDigits(1000), 4);
+  EXPECT_EQ(sectionNumberDigits(9999), 4);
+  EXPECT_EQ(sectionNumberDigits(10000), 5);
+  EXPECT_EQ(sectionNumberDigits(18446744073709551615u), 20);
 }
 
 }  // namespace

@@ -359,6 +359,22 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "",
                 {{"s-002.bin", hello}, {"s-003.bin", abcXyz}}},
+        // Past 999 sections the names take as many digits as the count, so
+        // they sort in section order.
+        CliCase{"NamesPaddedToTheSectionCount",
+                {{"many.dat",
+                  [] {
+                    std::string s;
+                    for (int i = 0; i < 1000; ++i) {
+                      s += test::sampleFirstSection();
+                    }
+                    return s;
+                  }()}},
+                {"extract", "-s", "1,999-1000", "many.dat"},
+                0,
+                "",
+                "",
+                {{"many-0001.bin", hello}, {"many-0999.bin", hello}, {"many-1000.bin", hello}}},
         // Whatever lies past the last chosen section is not looked at.
         CliCase{"SelectionStopsBeforeTrouble",
                 {{"t.dat", trailing}},

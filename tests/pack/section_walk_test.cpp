@@ -1,6 +1,8 @@
 // The walk over a file and each section's verdict, on files held in memory.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "pack/section_check.h"
@@ -39,6 +41,8 @@ Walk walk(const std::string& bytes) {
   std::FILE* file = std::tmpfile();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
+  // The count ahead, taken first, must agree with the walk on every file.
+  const std::optional<std::uint64_t> ahead = countSectionsAhead(::fileno(file));
   SectionReader reader = startReading(file);
   SectionRecord record;
   std::vector<std::uint8_t> output;
@@ -49,6 +53,7 @@ Walk walk(const std::string& bytes) {
   }
   result.trailing = reader.trailingBytes;
   EXPECT_EQ(readNextSection(reader, record), result.last) << "the end is sticky";
+  EXPECT_EQ(ahead, std::optional<std::uint64_t>(result.sections.size()));
   std::fclose(file);
   return result;
 }
@@ -153,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"SoundButCut", makeSection(5, xorOf(oneLiteral), 1, oneLiteral, 13),
                     SectionStatus::truncated}),
     caseName<VerdictCase>);
+
+// A pipe cannot be read twice, so its count is not known ahead.
+TEST(CountAhead, IsUnknownForAPipe) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_EQ(countSectionsAhead(ends[0]), std::nullopt);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
 
 }  // namespace
 }  // namespace quarnel::pack
