@@ -199,6 +199,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "trailing bytes: 1 (too few for a section header; not walked)\n" +
                     units,
                 ""},
+        // Reading the start of one's own memory fails with EIO: a read
+        // failure on demand.
+        CliCase{"ReadFailure",
+                {},
+                {"list", "/proc/self/mem"},
+                1,
+                "/proc/self/mem:\n" + head +
+                    "  total                                  0         0       -  1 problem: read "
+                    "failed\n"
+                    "trailing bytes: 0\n" +
+                    units,
+                "quarnel-pack: /proc/self/mem: Input/output error\n"},
         CliCase{"GoesOnPastAMissingFile",
                 {{"a.dat", sample}, {"sub/", ""}},
                 {"list", "missing.dat", "sub", "a.dat"},
@@ -323,6 +335,12 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "",
                 ""},
+        CliCase{"QuietStillNamesAFailedRead",
+                {},
+                {"test", "-q", "/proc/self/mem"},
+                1,
+                "",
+                "quarnel-pack: /proc/self/mem: Input/output error\n"},
         CliCase{"QuietStillNamesUnreadableFiles",
                 {},
                 {"test", "--quiet", "nope"},
@@ -442,6 +460,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "quarnel-pack: t.dat: 3 trailing bytes after the last section, too few for a "
                 "header\n",
                 {{"t-001.bin", hello}, {"t-002.bin", abcXyz}}},
+        CliCase{"ReadFailure",
+                {},
+                {"extract", "/proc/self/mem"},
+                1,
+                "",
+                "quarnel-pack: /proc/self/mem: Input/output error\n"},
         CliCase{"ZeroByteFile",
                 {{"e.dat", ""}},
                 {"extract", "e.dat"},
