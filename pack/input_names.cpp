@@ -70,7 +70,7 @@ bool gatherInputNames(const PackOptions& options, std::size_t firstOperand,
   }
   names.insert(names.end(), parsed.names.begin(), parsed.names.end());
   if (names.empty()) {
-    reportAboutFile(shown, "lists no names, and no FILE was given");
+    reportAboutFile(shown, listsNoNames);
     return false;
   }
   return true;

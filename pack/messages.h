@@ -1,9 +1,10 @@
 // Everything quarnel-pack says on standard error, each line prefixed with
 // the program's name, and the texts of --help and --version. The commands
-// decide when to speak; the words are all here. Two kinds of line are
+// decide when to speak; the words are all here. Three kinds of line are
 // worded elsewhere, next to the rule they report: usage errors, where the
-// command line is parsed (pack_options.cpp), and the progress line of
-// create (progress_line.cpp).
+// command line is parsed (pack_options.cpp); the faults of a --files-from
+// list, where it is parsed (input_names.cpp); and the progress line
+// (progress_line.cpp).
 #pragma once
 
 #include <sys/types.h>
@@ -83,6 +84,9 @@ std::string describeExtracted(std::uint64_t bytes, std::uint64_t number);
 std::string describeMissingSection(std::uint64_t missing, std::uint64_t sectionCount);
 
 inline constexpr const char* outputIsInput = "is the input file; not overwritten";
+
+// --files-from: a list that names nothing, with no FILE given either.
+inline constexpr const char* listsNoNames = "lists no names, and no FILE was given";
 
 // --- Output files.
 
