@@ -329,6 +329,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "quarnel-pack: $'\\033[2Jcut.dat': section 2: truncated (9 data bytes missing at "
                 "the end of the file)\n"
                 "quarnel-pack: $'\\033]0;title\\a': No such file or directory\n"},
+        CliCase{"ThreadsZeroIsOnePerCore",
+                {{"sample.dat", sample}},
+                {"test", "-T", "0", "-v", "sample.dat"},
+                0,
+                "",
+                "quarnel-pack: sample.dat: 2 sections, 98 bytes, OK\n"},
         CliCase{"QuietSaysNothingAboutData",
                 {{"cut.dat", cut}, {"d.dat", damaged}},
                 {"test", "-q", "cut.dat", "d.dat"},
