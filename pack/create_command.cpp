@@ -4,9 +4,10 @@
 // and written (see output_file.h). Any refusal, failure or clean-up signal
 // removes the temporary file, so OUT is either the complete new file or
 // exactly what it was before. An OUT of "-" is standard output, which gets
-// each section as it is made and nothing after a failure. FILEs are read in order, a piece at a
-// time, and encoded on several threads; sections are written and messages given in FILE order, so
-// the result is the same for any -T.
+// each section as it is made and nothing after a failure. FILEs are read
+// in order, a piece at a time, and encoded on several threads; sections are
+// written and messages given in FILE order, so the result is the same for
+// any -T.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,6 +236,12 @@ void addSlot(Creation& c, InputCursor& cursor, const CreateSlot& slot) {
   if (c.options.split) {
     // A piece cut on a guess that turned out wrong is passed over.
     if (slot.fileNumber == cursor.fileNumber && isCurrentPiece(cursor.split, slot.job)) {
+      if (slot.piece.section.status != EncodeStatus::ok) {
+        // Cannot happen: a one-byte piece always fits. Stop the FILE all the same.
+        fail(c, name, refusal(slot.piece.section.status));
+        cursor.split.finished = true;
+        return;
+      }
       writeSection(c, name, slot.piece);
       pieceWritten(cursor.split, slot.job, slot.piece.length);
       c.generation.store(cursor.split.generation, std::memory_order_relaxed);

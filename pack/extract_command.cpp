@@ -68,6 +68,10 @@ void joinSection(Extraction& ex, const SectionRecord& record,
   std::string error;
   switch (writeToStandardOutput(output.data(), output.size(), error)) {
     case StreamWrite::written:
+      if (ex.options.verbosity > 0) {
+        reportAboutFile(standardOutputShown, plural(output.size(), "byte", "bytes") +
+                                                 " from section " + std::to_string(record.number));
+      }
       return;
     case StreamWrite::closed:
       break;  // whoever reads has all they want

@@ -337,6 +337,17 @@ TEST_F(JoinedSections, ChosenSectionsInFileOrder) {
   EXPECT_EQ(snapshot(folder.path()).size(), 1u) << "no file written";
 }
 
+TEST_F(JoinedSections, VerboseNamesEachSectionOnStandardError) {
+  writeFiles(folder.path(), {{"f.dat", sections[0] + sections[1] + sections[2] + sections[3]}});
+  const test::ProgramRun run =
+      test::runPack({"extract", "-cv", "-s", "2,4", "f.dat"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, pieces[1] + pieces[3]);
+  EXPECT_EQ(run.err,
+            "quarnel-pack: standard output: 1001 bytes from section 2\n"
+            "quarnel-pack: standard output: 1003 bytes from section 4\n");
+}
+
 TEST_F(JoinedSections, ABrokenSectionEndsTheOutput) {
   writeFiles(folder.path(), {{"f.dat", fileWithSecondBroken()}});
   const test::ProgramRun run = test::runPack({"extract", "--stdout", "f.dat"}, folder.path());
