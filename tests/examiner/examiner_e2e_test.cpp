@@ -380,6 +380,20 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const fs::path& folder) {
                        test::writeWholeFile(folder / "old.bin", std::string(100, 'z'));
                      }},
+        // A FIFO nobody reads is refused at once instead of hanging the open.
+        ExaminerCase{
+            "FifoWithoutReaderRefused",
+            sampleFirstSection(),
+            inDat,
+            "y\npipe\nn\nn\n",
+            report1 + askSave + askName + cannotWrite("pipe") + askContinue + endReached + goodbye,
+            0,
+            {},
+            [](const fs::path& folder) { ::mkfifo((folder / "pipe").c_str(), 0600); }},
+        // A device is written, not emptied or replaced.
+        ExaminerCase{"DeviceWrittenAsIs", sampleFirstSection(), inDat, "y\n/dev/null\nn\n",
+                     report1 + askSave + askName + "14 bytes written.\n" + askContinue +
+                         endReached + goodbye},
         ExaminerCase{"FullDeviceReportsWhatWasWritten", sampleFirstSection(), inDat,
                      "y\n/dev/full\nn\n",
                      report1 + askSave + askName + "0 bytes written.\n" +
