@@ -3,14 +3,25 @@
 namespace quarnel {
 namespace {
 
+// Input that goes on this long without anything a read can use (only
+// carriage returns, or only white space before an answer) may never give
+// one: the console takes it as the end of input.
+int endInput(Console& console) {
+  console.inputEnded = true;
+  return EOF;
+}
+
 int nextChar(Console& console) {
   if (console.inputEnded) {
     return EOF;
   }
-  int c = 0;
-  do {
+  int c = std::getc(console.in);
+  for (std::size_t dropped = 0; c == '\r'; ++dropped) {
+    if (dropped == maxLineLength) {
+      return endInput(console);
+    }
     c = std::getc(console.in);
-  } while (c == '\r');
+  }
   return c;
 }
 
@@ -46,7 +57,7 @@ bool readFileName(Console& console) {
   for (int c = peekChar(console); c != EOF && c != '\n'; c = peekChar(console)) {
     if (line.size() == maxLineLength) {
       line += "...";
-      console.inputEnded = true;
+      endInput(console);
       break;
     }
     line.push_back(static_cast<char>(nextChar(console)));
@@ -60,8 +71,8 @@ bool readFileName(Console& console) {
 
 char readAnswer(Console& console) {
   int c = nextChar(console);
-  while (isSpace(c)) {
-    c = nextChar(console);
+  for (std::size_t skipped = 0; isSpace(c); ++skipped) {
+    c = skipped == maxLineLength ? endInput(console) : nextChar(console);
   }
   if (c == EOF) {
     return '\0';
@@ -73,16 +84,16 @@ char readAnswer(Console& console) {
 bool readSaveName(Console& console) {
   int c = nextChar(console);
   for (std::size_t skipped = 0; c != EOF && c != '\n'; ++skipped) {
-    if (skipped == maxLineLength) {
-      console.inputEnded = true;
-      return false;
-    }
-    c = nextChar(console);
+    c = skipped == maxLineLength ? endInput(console) : nextChar(console);
   }
   if (c == EOF) {
     return false;
   }
-  while (peekChar(console) == '\n') {
+  for (std::size_t skipped = 0; peekChar(console) == '\n'; ++skipped) {
+    if (skipped == maxLineLength) {
+      endInput(console);
+      return false;
+    }
     nextChar(console);
   }
   return readFileName(console);

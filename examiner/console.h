@@ -14,8 +14,10 @@ inline constexpr std::size_t maxNameLength = 255;
 // Longest line read through. A longer name is refused all the same, but
 // input that runs on this far without a line break may never break at all
 // (/dev/zero): the console keeps its first maxLineLength bytes followed by
-// "...", and reads nothing more, as at the end of input. Memory stays bounded
-// however much is typed.
+// "...", and reads nothing more, as at the end of input. The same holds for
+// more than maxLineLength bytes of white space before an answer or a name,
+// of carriage returns, or of the rest of an answer line. Memory stays
+// bounded however much is typed, and endless input ends the dialogue.
 inline constexpr std::size_t maxLineLength = 4096;
 
 // False for a name that would open some other file than the one typed: one

@@ -141,6 +141,20 @@ TEST(EndlessStdin, ASaveNameThatNeverEndsIsRefusedAndTheWalkFinishes) {
   EXPECT_EQ(entriesOf(folder.path()), std::set<std::string>{"in.dat"});
 }
 
+// Endless empty lines answer nothing, so the questions count as unanswered
+// and the walk ends as at the end of input.
+TEST(EndlessStdin, EndlessEmptyLinesEndTheDialogue) {
+  test::TempFolder folder;
+  test::writeWholeFile(folder / "in.dat", sampleFirstSection());
+  const std::string pipeline = "yes '' | exec '" + std::string(QUARNEL_PATH) + "' in.dat";
+  const test::ProgramRun run =
+      test::runProgram("/bin/sh", {"-c", pipeline}, folder.path(), inSmallAddressSpace({}));
+  EXPECT_EQ(run.out, banner + report1 + askSave + askContinue + ending);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(entriesOf(folder.path()), std::set<std::string>{"in.dat"});
+}
+
 struct FullStdoutCase {
   const char* name;
   std::vector<std::string> args;
