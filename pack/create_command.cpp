@@ -238,7 +238,7 @@ void addSlot(Creation& c, InputCursor& cursor, const CreateSlot& slot) {
     if (slot.fileNumber == cursor.fileNumber && isCurrentPiece(cursor.split, slot.job)) {
       if (slot.piece.section.status != EncodeStatus::ok) {
         // Cannot happen: a one-byte piece always fits. Stop the FILE all the same.
-        fail(c, name, refusal(slot.piece.section.status));
+        fail(c, name, describeRefusal(slot.piece.section.status));
         cursor.split.finished = true;
         return;
       }
