@@ -133,7 +133,7 @@ int runExtract(const PackOptions& options) {
 
   // Reading, and the files written, go in file order; decoding runs ahead
   // on the worker threads.
-  SectionReader reader = startReading(file.get());
+  SectionReader reader = startReadingHeadersFirst(file.get());
   const auto readChosen = [&](SectionRecord& record) {
     while (!ex.stopped && (chosen == nullptr || reader.sectionsRead < last)) {
       if (readNextSection(reader, record) != ReadStep::section) {
@@ -146,9 +146,9 @@ int runExtract(const PackOptions& options) {
     return false;
   };
   runInOrder<SectionBatch>(
-      threadsToUse(options), [&](SectionBatch& batch) { return fillBatch(batch, readChosen); },
-      checkBatch,
-      [&](const SectionBatch& batch) {
+      threadsToUse(options),
+      [&](SectionBatch& batch) { return fillBatch(batch, readChosen, batchBudgetFor(reader)); },
+      checkBatch, consumeInFileOrder(reader, [&](const SectionBatch& batch) {
         for (std::size_t i = 0; i < batch.count && !ex.stopped; ++i) {
           const CheckedSection& s = batch.sections[i];
           if (join) {
@@ -157,7 +157,7 @@ int runExtract(const PackOptions& options) {
             extractSection(ex, s.record, s.output, s.verdict);
           }
         }
-      });
+      }));
 
   // After a stop what follows was not read, so there is nothing more to say
   // about it. With -s only the chosen sections matter: whatever follows them

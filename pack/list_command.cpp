@@ -31,13 +31,16 @@ struct FileListing {
 // and printed in file order.
 FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned threads) {
   FileListing listing;
-  SectionReader reader = startReading(file);
+  SectionReader reader = startReadingHeadersFirst(file);
   runInOrder<SectionBatch>(
       threads,
       [&](SectionBatch& batch) {
-        return fillBatch(batch, [&](SectionRecord& record) {
-          return readNextSection(reader, record) == ReadStep::section;
-        });
+        return fillBatch(
+            batch,
+            [&](SectionRecord& record) {
+              return readNextSection(reader, record) == ReadStep::section;
+            },
+            batchBudgetFor(reader));
       },
       [json, verbose](SectionBatch& batch) {
         checkBatch(batch);
@@ -51,12 +54,12 @@ FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned thre
           }
         }
       },
-      [&](const SectionBatch& batch) {
+      consumeInFileOrder(reader, [&](const SectionBatch& batch) {
         for (std::size_t i = 0; i < batch.count; ++i) {
           addToTotals(listing.totals, batch.sections[i].record, batch.sections[i].verdict);
         }
         std::fwrite(batch.text.data(), 1, batch.text.size(), stdout);
-      });
+      }));
   listing.end.end = walkEnd(reader);
   listing.end.trailingBytes = reader.trailingBytes;
   if (listing.end.end == WalkEnd::readFailed) {

@@ -6,6 +6,10 @@ namespace quarnel::pack {
 void checkBatch(SectionBatch& batch) {
   for (std::size_t i = 0; i < batch.count; ++i) {
     CheckedSection& s = batch.sections[i];
+    if (!readPendingData(s.record, batch.readError)) {
+      batch.count = i;
+      return;
+    }
     s.verdict = checkSection(s.record, s.output);
   }
 }

@@ -6,6 +6,7 @@
 // the memory whatever the file's length.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,10 @@ inline constexpr std::size_t batchMostSections = 256;
 // the sizes in use keeps what a batch holds on to within the budget and one
 // section, however the sizes of the sections vary from batch to batch.
 inline constexpr std::size_t batchByteBudget = 64 * 1024;
+// From a file read headers first, where filling a batch never waits on the
+// input, a few of the largest sections a batch: one a batch made the
+// hand-offs between threads cost about as much as the decoding.
+inline constexpr std::size_t headersFirstBatchByteBudget = 256 * 1024;
 
 struct CheckedSection {
   SectionRecord record;
@@ -33,15 +38,19 @@ struct SectionBatch {
   std::vector<CheckedSection> sections;  // the first count are this batch's
   std::size_t count = 0;
   std::string text;  // what the batch's consumer will print, when it prints
+  // errno of a pending data read that failed; count then ends before the
+  // section whose data it was, sections[count].
+  int readError = 0;
 };
 
 // Fills the batch with sections from readOne(SectionRecord&), which returns
 // false when there are no more. True when the batch holds any.
 template <typename ReadOne>
-bool fillBatch(SectionBatch& batch, ReadOne readOne) {
+bool fillBatch(SectionBatch& batch, ReadOne readOne, std::size_t budget = batchByteBudget) {
   batch.count = 0;
+  batch.readError = 0;
   std::size_t bytes = 0;
-  while (batch.count < batchMostSections && bytes < batchByteBudget) {
+  while (batch.count < batchMostSections && bytes < budget) {
     if (batch.sections.size() == batch.count) {
       batch.sections.emplace_back();
     }
@@ -49,15 +58,45 @@ bool fillBatch(SectionBatch& batch, ReadOne readOne) {
     if (!readOne(next.record)) {
       break;
     }
+    const std::size_t dataBytes = dataLength(next.record.header);  // maybe not read yet
     const std::size_t outputBytes = next.record.header.decompressedSize;
-    bytes += next.record.data.capacity() +
-             (next.output.capacity() > outputBytes ? next.output.capacity() : outputBytes);
+    bytes += std::max(next.record.data.capacity(), dataBytes) +
+             std::max(next.output.capacity(), outputBytes);
     ++batch.count;
   }
   return batch.count != 0;
 }
 
-// Checks every section of the batch; a pure function of the records.
+// The budget for batches from reader: a pipe's batches stay small, so that
+// a section is checked and its results given as soon as it has arrived.
+inline std::size_t batchBudgetFor(const SectionReader& reader) {
+  return reader.headersFirstFile >= 0 ? headersFirstBatchByteBudget : batchByteBudget;
+}
+
+// Reads the data a headers-first walk left pending, then checks every
+// section of the batch; a pure function of the records and the file. A
+// read that fails ends the batch before its section (readError).
 void checkBatch(SectionBatch& batch);
+
+// Wraps the consumer of batches from a headers-first walk so that a data
+// read that failed ends the walk as the plain walk ends at a failed read:
+// the sections before it are consumed, then the reader takes the error (so
+// it reads no further and walkEnd says readFailed), and batches already
+// read ahead are passed over.
+template <typename Consume>
+auto consumeInFileOrder(SectionReader& reader, Consume consume) {
+  return [&reader, consume](SectionBatch& batch) mutable {
+    if (reader.dataFailed) {
+      return;
+    }
+    consume(batch);
+    if (batch.readError != 0) {
+      reader.dataFailed = true;
+      reader.error = batch.readError;
+      reader.sectionsRead = batch.sections[batch.count].record.number - 1;
+      reader.trailingBytes = 0;
+    }
+  };
+}
 
 }  // namespace quarnel::pack

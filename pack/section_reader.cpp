@@ -1,9 +1,11 @@
-// Reading sections one at a time with plain block reads.
+// Reading sections one at a time with plain block reads, or headers first
+// with positioned reads.
 #include "pack/section_reader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -28,7 +30,60 @@ std::size_t readBlock(std::FILE* file, std::uint8_t* into, std::size_t size, int
   return got;
 }
 
+// Reads up to size bytes at position at, retrying short and interrupted
+// reads until the end of the file. Returns the count read; sets error on a
+// read failure.
+std::size_t readAt(int file, std::uint64_t at, std::uint8_t* into, std::size_t size, int& error) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = pread(file, into + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      error = errno;
+      break;
+    }
+    if (n == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 }  // namespace
+
+SectionReader startReadingHeadersFirst(std::FILE* file) {
+  SectionReader reader = startReading(file);
+  const int descriptor = fileno(file);
+  struct stat status {};
+  const off_t start = descriptor < 0 ? -1 : lseek(descriptor, 0, SEEK_CUR);
+  if (start >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    reader.headersFirstFile = descriptor;
+    reader.headersFirstBase = static_cast<std::uint64_t>(start);
+  }
+  return reader;
+}
+
+bool readPendingData(SectionRecord& record, int& error) {
+  if (record.pendingFile < 0) {
+    return true;
+  }
+  const std::uint32_t length = dataLength(record.header);
+  record.data.resize(length);
+  int failure = 0;
+  const std::size_t got =
+      readAt(record.pendingFile, record.pendingAt, record.data.data(), length, failure);
+  if (failure != 0) {
+    error = failure;
+    return false;
+  }
+  std::fill(record.data.begin() + static_cast<std::ptrdiff_t>(got), record.data.end(), 0);
+  record.missingBytes = length - static_cast<std::uint32_t>(got);
+  record.pendingFile = -1;
+  return true;
+}
 
 SectionReader startReading(std::FILE* file) {
   SectionReader reader;
@@ -44,7 +99,11 @@ ReadStep readNextSection(SectionReader& reader, SectionRecord& record) {
     return ReadStep::trailing;
   }
   HeaderBytes raw{};
-  const std::size_t headerBytes = readBlock(reader.file, raw.data(), raw.size(), reader.error);
+  const bool headersFirst = reader.headersFirstFile >= 0;
+  const std::uint64_t at = reader.headersFirstBase + reader.offset;
+  const std::size_t headerBytes =
+      headersFirst ? readAt(reader.headersFirstFile, at, raw.data(), raw.size(), reader.error)
+                   : readBlock(reader.file, raw.data(), raw.size(), reader.error);
   if (reader.error != 0) {
     return ReadStep::failed;
   }
@@ -62,6 +121,17 @@ ReadStep readNextSection(SectionReader& reader, SectionRecord& record) {
   record.header = headerFromBytes(raw);
 
   const std::uint32_t length = dataLength(record.header);
+  if (headersFirst) {
+    // Whether the file holds all the data shows when it is read; a short
+    // last section ends the walk at the next header all the same.
+    record.pendingFile = reader.headersFirstFile;
+    record.pendingAt = at + raw.size();
+    record.missingBytes = 0;
+    reader.offset += raw.size() + length;
+    reader.sectionsRead += 1;
+    return ReadStep::section;
+  }
+  record.pendingFile = -1;
   record.data.assign(length, 0);
   const std::size_t dataBytes = readBlock(reader.file, record.data.data(), length, reader.error);
   if (reader.error != 0) {

@@ -24,6 +24,10 @@ struct SectionRecord {
   SectionHeader header{};
   std::vector<std::uint8_t> data;  // dataLength bytes, zero past the end of the file
   std::uint32_t missingBytes = 0;  // data bytes the file ended before
+  // Left by a reader that reads headers first: the descriptor and position
+  // readPendingData reads the data from; -1 once the data is held.
+  int pendingFile = -1;
+  std::uint64_t pendingAt = 0;
 };
 
 enum class ReadStep : std::uint8_t {
@@ -40,9 +44,23 @@ struct SectionReader {
   std::uint32_t trailingBytes = 0;
   std::array<std::uint8_t, sectionHeaderSize> trailing{};  // the first trailingBytes of it
   int error = 0;
+  int headersFirstFile = -1;           // the descriptor, when only headers are read here
+  std::uint64_t headersFirstBase = 0;  // its position where the walk began
+  bool dataFailed = false;             // a pending data read failed (see consumeInFileOrder)
 };
 
 SectionReader startReading(std::FILE* file);
+
+// The same walk for a reader whose sections are checked on other threads:
+// from a regular file the walk reads only the headers, with positioned
+// reads, and leaves each section's data to readPendingData on the thread
+// that checks it, so the walking thread does next to nothing per section.
+// Anything else (a pipe, a terminal) is read as by startReading.
+SectionReader startReadingHeadersFirst(std::FILE* file);
+
+// Reads the data a headers-first walk left in the record (nothing when
+// there is none). False, with error set to errno, when the read failed.
+bool readPendingData(SectionRecord& record, int& error);
 
 // Reads the next section into record, reusing its buffer. Once it has
 // returned anything but section, it returns the same again.

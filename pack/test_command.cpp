@@ -24,16 +24,18 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
   const bool sayProblems = verbosity >= 0;
   std::uint64_t problems = 0;
   std::uint64_t bytes = 0;
-  SectionReader reader = startReading(file);
+  SectionReader reader = startReadingHeadersFirst(file);
   runInOrder<SectionBatch>(
       threadsToUse(options),
       [&](SectionBatch& batch) {
-        return fillBatch(batch, [&](SectionRecord& record) {
-          return readNextSection(reader, record) == ReadStep::section;
-        });
+        return fillBatch(
+            batch,
+            [&](SectionRecord& record) {
+              return readNextSection(reader, record) == ReadStep::section;
+            },
+            batchBudgetFor(reader));
       },
-      checkBatch,
-      [&](const SectionBatch& batch) {
+      checkBatch, consumeInFileOrder(reader, [&](const SectionBatch& batch) {
         for (std::size_t i = 0; i < batch.count; ++i) {
           const CheckedSection& s = batch.sections[i];
           bytes += s.record.header.decompressedSize;
@@ -44,7 +46,7 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
             }
           }
         }
-      });
+      }));
   // A file that cannot be read is named even with -q.
   if (const WalkEnd end = walkEnd(reader); end != WalkEnd::sound) {
     ++problems;

@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
+#include "pack/section_batch.h"
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
 #include "tests/support/bit_stream.h"
@@ -36,17 +38,22 @@ struct Walk {
   std::uint32_t trailing = 0;
 };
 
-Walk walk(const std::string& bytes) {
+// Walks the bytes as a file, plainly and, where the file is regular (a
+// temporary one is), headers first with the data read as a batch would.
+Walk walkOnce(const std::string& bytes, bool headersFirst) {
   Walk result;
   std::FILE* file = std::tmpfile();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
   // The count ahead, taken first, must agree with the walk on every file.
   const std::optional<std::uint64_t> ahead = countSectionsAhead(::fileno(file));
-  SectionReader reader = startReading(file);
+  SectionReader reader = headersFirst ? startReadingHeadersFirst(file) : startReading(file);
+  EXPECT_EQ(reader.headersFirstFile >= 0, headersFirst);
   SectionRecord record;
-  std::vector<std::uint8_t> output;
+  std::vector<std::uint8_t> output;  // reused, as a batch reuses it
   while ((result.last = readNextSection(reader, record)) == ReadStep::section) {
+    int error = 0;
+    EXPECT_TRUE(readPendingData(record, error)) << error;
     const SectionVerdict verdict = checkSection(record, output);
     result.sections.push_back({verdict.status, record.offset, record.missingBytes,
                                std::string(output.begin(), output.end())});
@@ -56,6 +63,22 @@ Walk walk(const std::string& bytes) {
   EXPECT_EQ(ahead, std::optional<std::uint64_t>(result.sections.size()));
   std::fclose(file);
   return result;
+}
+
+// Both walks, which must agree on everything.
+Walk walk(const std::string& bytes) {
+  const Walk plain = walkOnce(bytes, false);
+  const Walk headersFirst = walkOnce(bytes, true);
+  EXPECT_EQ(headersFirst.sections.size(), plain.sections.size());
+  for (std::size_t i = 0; i < plain.sections.size() && i < headersFirst.sections.size(); ++i) {
+    EXPECT_EQ(headersFirst.sections[i].status, plain.sections[i].status) << i;
+    EXPECT_EQ(headersFirst.sections[i].offset, plain.sections[i].offset) << i;
+    EXPECT_EQ(headersFirst.sections[i].missing, plain.sections[i].missing) << i;
+    EXPECT_EQ(headersFirst.sections[i].output, plain.sections[i].output) << i;
+  }
+  EXPECT_EQ(headersFirst.last, plain.last);
+  EXPECT_EQ(headersFirst.trailing, plain.trailing);
+  return plain;
 }
 
 const std::string abcText = [] {
@@ -117,6 +140,56 @@ TEST(SectionWalk, WrappedDataLengthTakesTheFollowingBytesAsData) {
   ASSERT_EQ(w.sections.size(), 3u);
   EXPECT_EQ(w.sections[1].offset, 10u + 65529u);
   EXPECT_EQ(w.sections[2].output, abcText);
+}
+
+TEST(SectionWalk, BytesADamagedSectionNeverReachesAreZeroAfterAFullOne) {
+  const std::vector<std::uint8_t> cut = BitStream().literals({'A'}).bytes(5);
+  const Walk w = walk(sampleFile() + makeSection(5, 0, 84, cut));
+  ASSERT_EQ(w.sections.size(), 3u);
+  EXPECT_EQ(w.sections[2].status, SectionStatus::damaged);
+  EXPECT_EQ(w.sections[2].output, std::string(83, '\0') + "A");
+}
+
+// A data read that fails on a checking thread ends the walk there: the
+// sections before it count, the reader fails with the read's error, and
+// what was read ahead is passed over.
+TEST(SectionWalk, AFailedDataReadEndsAHeadersFirstWalkThere) {
+  std::FILE* file = std::tmpfile();
+  const std::string bytes = sampleFile() + sampleFile();
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::rewind(file);
+  SectionReader reader = startReadingHeadersFirst(file);
+  ReadStep step = ReadStep::section;
+  SectionBatch first;
+  SectionBatch ahead;
+  ASSERT_TRUE(fillBatch(first, [&](SectionRecord& r) {
+    return (step = readNextSection(reader, r)) == ReadStep::section;
+  }));
+  ASSERT_EQ(first.count, 4u);
+  ASSERT_FALSE(fillBatch(ahead, [&](SectionRecord& r) {
+    return (step = readNextSection(reader, r)) == ReadStep::section;
+  }));
+  EXPECT_EQ(step, ReadStep::end);
+  first.sections[2].record.pendingFile = 1000;  // no such descriptor: the read fails
+  checkBatch(first);
+  EXPECT_EQ(first.count, 2u);
+  EXPECT_EQ(first.readError, EBADF);
+
+  std::vector<std::uint64_t> consumed;
+  auto consume = consumeInFileOrder(reader, [&](const SectionBatch& batch) {
+    for (std::size_t i = 0; i < batch.count; ++i)
+      consumed.push_back(batch.sections[i].record.number);
+  });
+  consume(first);
+  first.readError = 0;
+  consume(first);  // read ahead of the failure: passed over
+  EXPECT_EQ(consumed, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(walkEnd(reader), WalkEnd::readFailed);
+  EXPECT_EQ(reader.error, EBADF);
+  EXPECT_EQ(reader.sectionsRead, 2u);
+  SectionRecord record;
+  EXPECT_EQ(readNextSection(reader, record), ReadStep::failed);
+  std::fclose(file);
 }
 
 struct VerdictCase {
