@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pack/section_batch.h"
 #include "tests/pack/pack_cli.h"
 #include "tests/support/sections.h"
 
@@ -435,6 +436,9 @@ TEST_P(Interrupted, ExtractLeavesOnlyWholeFilesAndDiesByTheSignal) {
     big += "line " + std::to_string(i) + "\n";
   }
   big.resize(65535);
+  // Its 65535 decoded bytes and at least one data byte fill a batch.
+  static_assert(pack::batchByteBudget <= 65536,
+                "the first section must fill a batch, or extract waits for more before writing");
   const std::string input = packed(big) + sample;
   for (const bool force : {false, true}) {
     TempFolder folder;
