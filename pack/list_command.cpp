@@ -1,7 +1,9 @@
 // `list`: a table (or a JSON document) of every section of each file,
-// written as the file is read. Problems show in the table's status column;
-// standard error gets only files that cannot be read. The exit status is 1
-// when any file cannot be read or holds anything but sound sections.
+// written as the file is read. Problems show in the table's status column
+// and, all of them counted, in the totals row (or the file's "problems" and
+// "ok"); standard error gets only files that cannot be read. The exit status
+// is 1 when any file has a problem: it cannot be read, a section is not ok,
+// or trailing bytes or no sections end its walk.
 #include <cstdio>
 #include <string>
 #include <vector>
