@@ -1,8 +1,9 @@
 // Work on a stream of items with several threads while everything the user
 // sees stays in the stream's order. The calling thread fills items one at a
 // time (reading the input strictly forward), worker threads run the pure
-// per-item work, and the calling thread consumes the finished items strictly
-// in the order they were filled. So output, messages and files written are
+// per-item work (and so does the calling thread while it would wait), and
+// the calling thread consumes the finished items strictly in the order they
+// were filled. So output, messages and files written are
 // the same for any thread count; only the time differs.
 //
 // Worker threads take no signals, so a signal handler always runs on the
@@ -76,7 +77,11 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
   pthread_sigmask(SIG_BLOCK, &everySignal, &callerMask);
   std::vector<std::thread> workers;
   workers.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) {
+  // The calling thread is one of the threads: it starts threads - 1
+  // workers and, rather than wait for the oldest item, works on one that
+  // no worker has taken yet. So -T N keeps N threads busy, not N + 1, and
+  // the thread that fills and consumes is never the one left without a core.
+  for (unsigned i = 0; i + 1 < threads; ++i) {
     try {
       workers.emplace_back(workLoop);
     } catch (const std::system_error&) {
@@ -95,10 +100,6 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
       if (!moreToFill) {
         break;
       }
-      if (workers.empty()) {
-        work(slot);
-        done[filled % ringSize] = 1;
-      }
       const std::lock_guard<std::mutex> guard(lock);
       ++filled;
       workAdded.notify_one();
@@ -109,7 +110,17 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
     const std::size_t index = consumed % ringSize;
     {
       std::unique_lock<std::mutex> guard(lock);
-      workDone.wait(guard, [&] { return done[index] != 0; });
+      while (done[index] == 0) {
+        if (claimed == filled) {
+          workDone.wait(guard);
+          continue;
+        }
+        const std::size_t taken = claimed++ % ringSize;
+        guard.unlock();
+        work(slots[taken]);
+        guard.lock();
+        done[taken] = 1;
+      }
       done[index] = 0;
     }
     consume(slots[index]);
