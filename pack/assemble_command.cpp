@@ -17,25 +17,27 @@ namespace quarnel::pack {
 namespace {
 
 // Lines longer than this are refused rather than held: the longest a dump
-// writes is a long literal run with every byte escaped.
+// writes is a long literal run with every byte escaped. The refusal comes
+// as soon as a line passes it, so an input that never ends a line (such as
+// /dev/zero) is not read on for ever.
 constexpr std::size_t longestLine = 1 << 20;
 
 struct Assembly {
   ListingParser parser;
   std::vector<std::uint8_t> bytes;  // of the items finished, not yet written
   std::string line;
-  bool lineTooLong = false;
 };
+
+bool refuseLongLine(Assembly& a) {
+  a.parser.failed = true;
+  a.parser.error = {
+      a.parser.line + 1, longestLine + 1,
+      "expected the end of the line within " + std::to_string(longestLine) + " characters"};
+  return false;
+}
 
 // Feeds one complete line; false when the listing is wrong.
 bool feed(Assembly& a) {
-  if (a.lineTooLong) {
-    a.parser.failed = true;
-    a.parser.error = {
-        a.parser.line + 1, longestLine + 1,
-        "expected the end of the line within " + std::to_string(longestLine) + " characters"};
-    return false;
-  }
   const bool ok = parseListingLine(a.parser, a.line, a.bytes);
   a.line.clear();
   return ok;
@@ -74,7 +76,7 @@ int runAssemble(const PackOptions& options) {
       if (a.line.size() < longestLine) {
         a.line += static_cast<char>(c);
       } else {
-        a.lineTooLong = true;
+        ok = refuseLongLine(a);
       }
       continue;
     }
@@ -91,7 +93,7 @@ int runAssemble(const PackOptions& options) {
     reportAboutFile(shownListing, systemError(errno != 0 ? errno : EIO));
     return exitProblem;
   }
-  if (ok && (!a.line.empty() || a.lineTooLong)) {
+  if (ok && !a.line.empty()) {
     ok = feed(a);
   }
   ok = ok && finishListing(a.parser, a.bytes);

@@ -54,8 +54,8 @@ TEST(Dump, ReadsStandardInputAsDash) {
   const test::ProgramRun run = runPack({"dump", "-"}, folder.path(), sampleFile());
   EXPECT_EQ(run.exitStatus, 0);
   const std::string named = "# quarnel-pack dump of \"sample.dat\"\n";
-  EXPECT_EQ(run.out, "# quarnel-pack dump of \"standard input\"\n" +
-                         sampleListing.substr(named.size()));
+  EXPECT_EQ(run.out,
+            "# quarnel-pack dump of \"standard input\"\n" + sampleListing.substr(named.size()));
   EXPECT_EQ(run.err, "");
 }
 
@@ -128,6 +128,25 @@ TEST(Assemble, BrokenListingNamesLineAndColumnAndWritesNothing) {
   EXPECT_EQ(piped.exitStatus, 1);
   EXPECT_EQ(piped.out, "");
   EXPECT_EQ(piped.err, "quarnel-pack: standard input:2:1: expected header, found 'lit'\n");
+}
+
+// A listing that never ends a line is refused once the line passes the
+// bound, not read on for ever: named as a file and as standard input.
+TEST(Assemble, ALineThatNeverEndsIsRefusedAtTheBound) {
+  TempFolder folder;
+  const std::string refusal =
+      ":1:1048577: expected the end of the line within 1048576 characters\n";
+  const test::ProgramRun named = runPack({"assemble", "/dev/zero", "out.dat"}, folder.path());
+  EXPECT_EQ(named.exitStatus, 1);
+  EXPECT_EQ(named.err, "quarnel-pack: /dev/zero" + refusal);
+  test::RunSetup endless;
+  endless.stdinPath = "/dev/zero";
+  const test::ProgramRun piped =
+      test::runProgram(QUARNEL_PACK_PATH, {"assemble", "-", "-"}, folder.path(), endless);
+  EXPECT_EQ(piped.exitStatus, 1);
+  EXPECT_EQ(piped.out, "");
+  EXPECT_EQ(piped.err, "quarnel-pack: standard input" + refusal);
+  EXPECT_EQ(snapshot(folder.path()), Files{});
 }
 
 TEST(Assemble, LeavesATakenOutAloneWithoutForce) {
