@@ -7,8 +7,8 @@
 #   lz4 -t, zstd -t) pinned to the same core, then test and create at 1 to
 #   all threads unpinned, WHOLE_FILE_REPETITIONS (default 5) repetitions;
 # - bench/encoder_bench as it is;
-# then the peak memory of `quarnel-pack test` on a file of about 1 MB and
-# on one of about 800 MB (the whole-file benchmark's input, twice over), and
+# then the peak memory of `quarnel-pack test` on a file of 1 MB of content
+# and on one of 724 MB (the whole-file benchmark's input, twice over), and
 # of `create --split - -` and `extract -c -` on a streamed 128 MiB and 2 GiB
 # payload.
 # The JSON results stay in build/bench/results/. Other arguments are passed
