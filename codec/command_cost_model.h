@@ -26,6 +26,29 @@ inline constexpr int copy3Reach = 512;
 inline constexpr int copy4Reach = 1024;
 inline constexpr int copyLongReach = 4096;
 
+constexpr bool isLiteralRun(CommandKind kind) {
+  return kind == CommandKind::shortLiterals || kind == CommandKind::longLiterals;
+}
+
+// The bytes a command produces, from its n or L field as stored (the
+// fixed-length copies have none): the inverse of commandFields' count.
+constexpr int commandLength(CommandKind kind, std::uint32_t count) {
+  switch (kind) {
+    case CommandKind::shortLiterals:
+    case CommandKind::copyLong:
+      return static_cast<int>(count) + 1;
+    case CommandKind::longLiterals:
+      return static_cast<int>(count) + minLongLiterals;
+    case CommandKind::copy2:
+      return 2;
+    case CommandKind::copy3:
+      return 3;
+    case CommandKind::copy4:
+      return 4;
+  }
+  return 0;
+}
+
 // One command as the decoder meets it. length is the number of bytes it
 // produces; distance (copies only) is how far back, 1-based, it copies from.
 struct Command {

@@ -7,27 +7,6 @@
 namespace quarnel {
 namespace {
 
-bool isLiteralRun(CommandKind kind) {
-  return kind == CommandKind::shortLiterals || kind == CommandKind::longLiterals;
-}
-
-int lengthOf(const PlannedCommand& c) {
-  switch (c.kind) {
-    case CommandKind::shortLiterals:
-    case CommandKind::longLiterals:
-      return static_cast<int>(c.literalCount);
-    case CommandKind::copyLong:
-      return c.count + 1;
-    case CommandKind::copy2:
-      return 2;
-    case CommandKind::copy3:
-      return 3;
-    case CommandKind::copy4:
-      return 4;
-  }
-  return 0;
-}
-
 // Bits a section's stream holds before the first data byte, for ch: the
 // first ch from the last byte, then 8 per byte. Past the counts a section
 // can have, so a runaway plan is caught before anything is allocated.
@@ -121,7 +100,7 @@ AssembledStream assembleStream(const StreamPlan& plan) {
     if (fault != PlanFault::none) {
       return failure(fault, PlanPart::command, i);
     }
-    const int length = lengthOf(c);
+    const int length = commandLength(c.kind, c.count);
     commandBits += static_cast<std::uint64_t>(quarnel::commandBits(c.kind, length));
     outputBytes += static_cast<std::uint64_t>(length);
     if (commandBits > mostStreamBits) {
@@ -181,7 +160,7 @@ AssembledStream assembleStream(const StreamPlan& plan) {
   }
   for (std::size_t i = 0; i < plan.commands.size(); ++i) {
     const PlannedCommand& c = plan.commands[i];
-    const CommandFields f = commandFields(c.kind, lengthOf(c), c.offset + 1);
+    const CommandFields f = commandFields(c.kind, commandLength(c.kind, c.count), c.offset + 1);
     placer.putField(f.prefix, f.prefixWidth);
     placer.putField(c.count, f.countWidth);
     placer.putField(f.offset, f.offsetWidth);

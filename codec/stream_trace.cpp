@@ -40,28 +40,6 @@ bool readKind(Tracer& t, CommandKind& kind) {
   return t.ok();
 }
 
-int lengthOf(CommandKind kind, std::uint32_t count) {
-  switch (kind) {
-    case CommandKind::shortLiterals:
-      return static_cast<int>(count) + 1;
-    case CommandKind::longLiterals:
-      return static_cast<int>(count) + minLongLiterals;
-    case CommandKind::copyLong:
-      return static_cast<int>(count) + 1;
-    case CommandKind::copy2:
-      return 2;
-    case CommandKind::copy3:
-      return 3;
-    case CommandKind::copy4:
-      return 4;
-  }
-  return 0;
-}
-
-bool isLiteralRun(CommandKind kind) {
-  return kind == CommandKind::shortLiterals || kind == CommandKind::longLiterals;
-}
-
 // One command; c records it as far as it got. False when decoding stops in it.
 bool traceCommand(Tracer& t, FailedCommand& c) {
   DecoderState& s = t.state;
@@ -85,7 +63,7 @@ bool traceCommand(Tracer& t, FailedCommand& c) {
     c.countRead = true;
     c.command.count = static_cast<std::uint16_t>(count);
   }
-  const int length = lengthOf(kind, count);
+  const int length = commandLength(kind, count);
   c.command.length = length;
   if (isLiteralRun(kind)) {
     if (length > s.targetIndex) {

@@ -15,6 +15,8 @@
 
 #include <optional>
 
+#include "pack/listing_words.h"
+
 namespace quarnel::pack {
 namespace {
 
@@ -337,7 +339,7 @@ struct Parse {
     PlannedCommand c;
     c.kind = kind;
     const CommandFields widths = commandFields(kind, minLongLiterals, 1);
-    const bool literals = kind == CommandKind::shortLiterals || kind == CommandKind::longLiterals;
+    const bool literals = isLiteralRun(kind);
     std::vector<Field> found;
     if (literals) {
       std::size_t stringAt = line.tokens.size();
@@ -600,13 +602,9 @@ struct Parse {
     if (p.stage == SectionStage::header) {
       return word == "header" ? header(line, out) : fail(first.column, "expected header" + found);
     }
-    constexpr std::pair<const char*, CommandKind> commands[] = {
-        {"lit", CommandKind::shortLiterals}, {"longlit", CommandKind::longLiterals},
-        {"copy2", CommandKind::copy2},       {"copy3", CommandKind::copy3},
-        {"copy4", CommandKind::copy4},       {"longcopy", CommandKind::copyLong}};
-    for (const auto& [name, kind] : commands) {
-      if (word == name && p.stage <= SectionStage::commands) {
-        return command(line, kind);
+    for (const CommandWord& named : commandWords) {
+      if (word == named.word && p.stage <= SectionStage::commands) {
+        return command(line, named.kind);
       }
     }
     if (word == "spare" && p.stage == SectionStage::spare) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codec/stream_trace.h"
+#include "pack/listing_words.h"
 #include "pack/messages.h"
 #include "pack/section_check.h"
 
@@ -31,28 +32,6 @@ void endLine(std::string& out, std::size_t lineStart, const std::string& comment
     out += comment;
   }
   out += '\n';
-}
-
-const char* kindName(CommandKind kind) {
-  switch (kind) {
-    case CommandKind::shortLiterals:
-      return "lit";
-    case CommandKind::longLiterals:
-      return "longlit";
-    case CommandKind::copy2:
-      return "copy2";
-    case CommandKind::copy3:
-      return "copy3";
-    case CommandKind::copy4:
-      return "copy4";
-    case CommandKind::copyLong:
-      return "longcopy";
-  }
-  return "?";
-}
-
-bool isLiteralRun(CommandKind kind) {
-  return kind == CommandKind::shortLiterals || kind == CommandKind::longLiterals;
 }
 
 std::string bitsText(const BitRun& run) {
@@ -116,7 +95,7 @@ void listCommand(const TracedCommand& c, const std::uint8_t* output, std::uint8_
                  std::int32_t dataLength, std::string& out) {
   const std::size_t lineStart = out.size();
   out += "  ";
-  out += kindName(c.kind);
+  out += commandWord(c.kind);
   const std::int32_t first = c.outputEnd - c.length;
   std::string comment =
       placeText(c.position, ch, dataLength) + " out " + rangeText(first, c.outputEnd - 1);
@@ -141,7 +120,7 @@ void listStop(const StreamTrace& t, std::uint8_t ch, std::int32_t dataLength, st
   if (!f.kindRead) {
     out += "a command whose kind was not read";
   } else {
-    out += kindName(c.kind);
+    out += commandWord(c.kind);
     if (f.countRead) {
       appendf(out, c.kind == CommandKind::copyLong ? " L=%u" : " n=%u", c.count);
     }

@@ -21,10 +21,6 @@ namespace {
 using test::fromHex;
 using Bytes = std::vector<std::uint8_t>;
 
-bool isLiteralRun(CommandKind kind) {
-  return kind == CommandKind::shortLiterals || kind == CommandKind::longLiterals;
-}
-
 // The plan that states what the trace found, literals taken from the output.
 StreamPlan planOf(const StreamTrace& t, const Bytes& data, const Bytes& output, std::uint8_t ch) {
   StreamPlan plan;
