@@ -1,6 +1,7 @@
 // Re-encoding one section and checking the result.
 #include "pack/section_reencoding.h"
 
+#include <algorithm>
 #include <span>
 
 #include "codec/section_decoder.h"
@@ -44,11 +45,11 @@ void reencodeSection(const CheckedSection& s, ReencodedSection& result,
     result.outcome = Reencoding::notSmaller;
     return;
   }
-  const auto& kept = s.record.header.unusedBytes;  // bytes 2, 3, 6 and 7
-  e.bytes[2] = kept[0];
-  e.bytes[3] = kept[1];
-  e.bytes[6] = kept[2];
-  e.bytes[7] = kept[3];
+  const std::span<std::uint8_t, sectionHeaderSize> headerBytes(e.bytes.data(), sectionHeaderSize);
+  SectionHeader header = headerFromBytes(headerBytes);
+  header.unusedBytes = s.record.header.unusedBytes;
+  const HeaderBytes kept = headerToBytes(header);
+  std::copy(kept.begin(), kept.end(), headerBytes.begin());
   result.outcome =
       decodesTo(e.bytes, s.output, scratch) ? Reencoding::smaller : Reencoding::mismatch;
   result.bytes = std::move(e.bytes);
