@@ -4,7 +4,8 @@
 // sound, sections the optimum does not shrink, trailing bytes) is copied
 // byte for byte. Each re-encoded section is decoded again and compared with
 // the original's decoded bytes before it is written; OUT is put in place
-// only when the whole file has been written. Sections are checked and
+// only when the whole file has been written, and the first failure (a
+// section that fails that check, a write that fails) ends the run there. Sections are checked and
 // re-encoded on several threads in batches and written in file order, so
 // OUT is the same for any -T.
 #include <string>
@@ -42,15 +43,15 @@ void optimizeBatch(OptimizeBatch& b) {
 struct Optimization {
   const PackOptions& options;
   const std::string& inName;
+  const std::string& shownOut;
   WholeOutput out;
   ProgressLine progress;
   std::uint64_t sections = 0;
   std::uint64_t reencoded = 0;
   std::uint64_t bytesBefore = 0;
   std::uint64_t bytesAfter = 0;
-  bool unsound = false;    // something kept as it was because it is not sound
-  bool failed = false;     // OUT is not to be put in place
-  std::string writeError;  // the first write failure
+  bool unsound = false;  // something kept as it was because it is not sound
+  bool failed = false;   // OUT is not to be put in place: the run stops, and says no more
 };
 
 void say(Optimization& o, const std::string& name, const std::string& message) {
@@ -60,8 +61,10 @@ void say(Optimization& o, const std::string& name, const std::string& message) {
 
 void write(Optimization& o, const std::uint8_t* bytes, std::size_t size) {
   o.bytesAfter += size;
-  if (!o.failed && !writeWholeOutput(o.out, bytes, size, o.writeError)) {
+  std::string error;
+  if (!o.failed && !writeWholeOutput(o.out, bytes, size, error)) {
     o.failed = true;
+    say(o, o.shownOut, error);
   }
 }
 
@@ -105,7 +108,7 @@ int runOptimize(const PackOptions& options) {
     reportAboutFile(inName, error);
     return exitProblem;
   }
-  Optimization o{options, inName, {}, {}, 0, 0, 0, 0, false, false, {}};
+  Optimization o{options, inName, shownOut, {}, {}, 0, 0, 0, 0, false, false};
   FileIdentity existing;
   if (!startWholeOutput(outName, options.force, o.out, error, &existing)) {
     reportAboutFile(shownOut, error);
@@ -124,17 +127,22 @@ int runOptimize(const PackOptions& options) {
       threadsToUse(options),
       [&](OptimizeBatch& b) {
         return fillBatch(b.batch, [&](SectionRecord& record) {
-          return readNextSection(reader, record) == ReadStep::section;
+          return !o.failed && readNextSection(reader, record) == ReadStep::section;
         });
       },
       optimizeBatch,
       [&](const OptimizeBatch& b) {
-        for (std::size_t i = 0; i < b.batch.count; ++i) {
+        // Batches filled before a failure was met are passed over, so what
+        // is said is the same for every thread count.
+        for (std::size_t i = 0; i < b.batch.count && !o.failed; ++i) {
           writeSection(o, b.batch.sections[i], b.results[i]);
         }
         updateProgress(o.progress, o.sections, 0, o.bytesBefore);
       });
   clearProgress(o.progress);
+  if (o.failed) {
+    return exitProblem;
+  }
   const WalkEnd end = walkEnd(reader);
   if (end == WalkEnd::readFailed) {
     reportAboutFile(inName, describeWalkEnd(reader, end));
@@ -152,9 +160,6 @@ int runOptimize(const PackOptions& options) {
     if (options.verbosity >= 0) {
       reportAboutFile(inName, describeWalkEnd(reader, end));
     }
-  }
-  if (!o.writeError.empty()) {
-    reportAboutFile(shownOut, o.writeError);
   }
   if (o.failed) {
     return exitProblem;

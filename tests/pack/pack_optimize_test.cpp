@@ -246,6 +246,23 @@ TEST(Optimize, NeverReplacesItsInputOrATakenOutWithoutForce) {
   EXPECT_EQ(snapshot(folder.path()), given);
 }
 
+// A write that fails (here past a file-size limit, as on a full disk) ends
+// the run there, though the input would go on for ever: the failure is
+// said, nothing more, and nothing is left behind, at any thread count.
+TEST(Optimize, AFailedWriteEndsTheRunAndLeavesNothing) {
+  for (const char* threads : {"1", "8"}) {
+    TempFolder folder;
+    test::RunSetup limited;
+    limited.fileSizeLimit = 1 << 20;
+    const test::ProgramRun run = test::runProgram(
+        QUARNEL_PACK_PATH, {"optimize", "-q", "-T", threads, "/dev/zero", "out.dat"}, folder.path(),
+        limited);
+    EXPECT_EQ(run.exitStatus, 1) << threads;
+    EXPECT_EQ(run.err, "quarnel-pack: out.dat: File too large\n") << threads;
+    EXPECT_EQ(snapshot(folder.path()), Files{}) << threads;
+  }
+}
+
 // Runs quarnel-pack with standard error on a terminal; returns what the
 // terminal got, and the exit status in status.
 std::string onATerminal(const std::vector<std::string>& args, const std::filesystem::path& folder,

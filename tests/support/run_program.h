@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +59,10 @@ struct RunSetup {
   bool closeStdout = false;               // run with descriptor 1 closed
   bool closeStderr = false;               // run with descriptor 2 closed
   std::uint64_t addressSpaceLimit = 0;    // RLIMIT_AS in bytes; 0 for none
-  std::vector<std::string> environment;   // NAME=value added to the program's
+  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored, so that a write past it
+  // fails with EFBIG as on a full disk; 0 for none.
+  std::uint64_t fileSizeLimit = 0;
+  std::vector<std::string> environment;  // NAME=value added to the program's
 };
 
 // Runs program with args in folder as setup says.
@@ -105,6 +109,12 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     if (setup.addressSpaceLimit != 0) {
       const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        ::_exit(127);
+      }
+    }
+    if (setup.fileSizeLimit != 0) {
+      const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+      if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         ::_exit(127);
       }
     }
