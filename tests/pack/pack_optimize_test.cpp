@@ -6,9 +6,6 @@
 // change; and OUT must be the same at every thread count.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,9 +23,11 @@ namespace {
 
 using test::BitStream;
 using test::Files;
+using test::runOnATerminal;
 using test::runPack;
 using test::snapshot;
 using test::TempFolder;
+using test::TerminalRun;
 using test::writeFiles;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -263,49 +262,6 @@ TEST(Optimize, AFailedWriteEndsTheRunAndLeavesNothing) {
   }
 }
 
-// Runs quarnel-pack with standard error on a terminal; returns what the
-// terminal got, and the exit status in status.
-std::string onATerminal(const std::vector<std::string>& args, const std::filesystem::path& folder,
-                        int& status) {
-  int terminal = -1;
-  int inside = -1;
-  if (::openpty(&terminal, &inside, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty failed";
-    return "";
-  }
-  std::vector<char*> argv = {const_cast<char*>(QUARNEL_PACK_PATH)};
-  for (const std::string& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
-  }
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(terminal);
-    const int none = ::open("/dev/null", O_RDWR);
-    if (none < 0 || ::dup2(none, 0) < 0 || ::dup2(none, 1) < 0 || ::dup2(inside, 2) < 0 ||
-        ::chdir(folder.c_str()) != 0) {
-      ::_exit(127);
-    }
-    ::execv(QUARNEL_PACK_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(inside);
-  std::string seen;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-    if (n <= 0) {
-      break;  // EIO once the program has exited and closed its end
-    }
-    seen.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(terminal);
-  int wait = 0;
-  ::waitpid(pid, &wait, 0);
-  status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-  return seen;
-}
-
 TEST(Optimize, ProgressLineOnATerminalWipedBeforeEachMessage) {
   // Batches of a few sections each: the line is drawn after the first
   // batches, then the broken section's message must find it wiped.
@@ -318,11 +274,12 @@ TEST(Optimize, ProgressLineOnATerminalWipedBeforeEachMessage) {
   in += broken + greedySection(binary, unusedB);
   TempFolder folder;
   writeFiles(folder.path(), {{"in.dat", in}});
-  int status = 0;
   // The delay at 0 draws the line at the first batch done, however fast the machine.
-  const std::string seen = onATerminal(
-      {"optimize", "-T", "1", "--progress-delay=0", "in.dat", "out.dat"}, folder.path(), status);
-  EXPECT_EQ(status, 1);
+  const TerminalRun run =
+      runOnATerminal({"optimize", "-T", "1", "--progress-delay=0", "in.dat", "out.dat"},
+                     folder.path(), STDERR_FILENO);
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string& seen = run.terminal;
   const std::size_t message = seen.find("quarnel-pack: in.dat: section 41: checksum mismatch");
   ASSERT_NE(message, std::string::npos) << seen;
   const std::regex drawnThenWiped(
@@ -332,10 +289,11 @@ TEST(Optimize, ProgressLineOnATerminalWipedBeforeEachMessage) {
   const std::string after = seen.substr(seen.find('\n', message) + 1);
   EXPECT_TRUE(std::regex_match(after, drawnThenWiped)) << after;
 
-  const std::string quiet = onATerminal(
-      {"optimize", "-q", "-f", "--progress-delay=0", "in.dat", "out.dat"}, folder.path(), status);
-  EXPECT_EQ(quiet, "");
-  EXPECT_EQ(status, 1);
+  const TerminalRun quiet =
+      runOnATerminal({"optimize", "-q", "-f", "--progress-delay=0", "in.dat", "out.dat"},
+                     folder.path(), STDERR_FILENO);
+  EXPECT_EQ(quiet.terminal, "");
+  EXPECT_EQ(quiet.exitStatus, 1);
 }
 
 }  // namespace

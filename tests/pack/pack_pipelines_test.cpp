@@ -31,8 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::Files;
 using test::readWholeFile;
+using test::runOnATerminal;
 using test::snapshot;
 using test::TempFolder;
+using test::TerminalRun;
 using test::writeFiles;
 
 std::string asText(const test::Bytes& bytes) {
@@ -418,60 +420,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EarlyClose>& param) { return std::string(param.param.name); });
 
 // A file of sections is not written to a terminal unless forced.
-
-struct TerminalRun {
-  int exitStatus = -1;
-  std::string terminal;  // what the terminal got
-  std::string file;      // what the other of standard output and error got
-};
-
-// Runs quarnel-pack with descriptor onTerminal (1 or 2) on a terminal and
-// the other of the two in a file.
-TerminalRun runOnATerminal(const std::vector<std::string>& args, const fs::path& folder,
-                           int onTerminal) {
-  TerminalRun result;
-  int terminal = -1;
-  int inside = -1;
-  if (::openpty(&terminal, &inside, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty failed";
-    return result;
-  }
-  std::vector<char*> argv = {const_cast<char*>(QUARNEL_PACK_PATH)};
-  for (const std::string& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
-  }
-  argv.push_back(nullptr);
-  const fs::path otherPath = folder / ".other";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(terminal);
-    const int none = ::open("/dev/null", O_RDONLY);
-    const int other = ::open(otherPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (none < 0 || other < 0 || ::dup2(none, 0) < 0 || ::dup2(inside, onTerminal) < 0 ||
-        ::dup2(other, 3 - onTerminal) < 0 || ::chdir(folder.c_str()) != 0) {
-      ::_exit(127);
-    }
-    ::execv(QUARNEL_PACK_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(inside);
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-    if (n <= 0) {
-      break;  // EIO once the program has exited and closed its end
-    }
-    result.terminal.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(terminal);
-  int status = 0;
-  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
-  }
-  result.file = readWholeFile(otherPath);
-  fs::remove(otherPath);
-  return result;
-}
 
 TerminalRun createOntoATerminal(const std::vector<std::string>& args, const fs::path& folder) {
   return runOnATerminal(args, folder, STDOUT_FILENO);

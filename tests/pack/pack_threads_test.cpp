@@ -5,10 +5,7 @@
 // status, standard output, standard error and every file left behind must be
 // the same for all three. Also: the progress line of create appears only on
 // a terminal, and never with -q.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,9 +18,11 @@ namespace quarnel {
 namespace {
 
 using test::Files;
+using test::runOnATerminal;
 using test::runPack;
 using test::snapshot;
 using test::TempFolder;
+using test::TerminalRun;
 using test::writeFiles;
 
 constexpr int inputCount = 24;
@@ -206,46 +205,12 @@ INSTANTIATE_TEST_SUITE_P(
                    3}),
     caseName);
 
-// Runs create on standard error, a terminal; returns what the terminal got.
+// Runs create with standard error on a terminal; returns what the terminal got.
 std::string createOnATerminal(const std::vector<std::string>& args,
                               const std::filesystem::path& folder) {
-  int terminal = -1;
-  int inside = -1;
-  if (::openpty(&terminal, &inside, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty failed";
-    return "";
-  }
-  std::vector<char*> argv = {const_cast<char*>(QUARNEL_PACK_PATH)};
-  for (const std::string& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
-  }
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(terminal);
-    const int none = ::open("/dev/null", O_RDWR);
-    if (none < 0 || ::dup2(none, 0) < 0 || ::dup2(none, 1) < 0 || ::dup2(inside, 2) < 0 ||
-        ::chdir(folder.c_str()) != 0) {
-      ::_exit(127);
-    }
-    ::execv(QUARNEL_PACK_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(inside);
-  std::string seen;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-    if (n <= 0) {
-      break;  // EIO once the program has exited and closed its end
-    }
-    seen.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(terminal);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-  return seen;
+  const TerminalRun run = runOnATerminal(args, folder, STDERR_FILENO);
+  EXPECT_EQ(run.exitStatus, 0) << run.terminal;
+  return run.terminal;
 }
 
 // A create of every input with the progress line due at once, so that it
