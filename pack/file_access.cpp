@@ -26,6 +26,10 @@ FilePtr openForReading(const std::string& name, std::string& error) {
     error = systemError(errno);
     return nullptr;
   }
+  return readingFrom(fd, error);
+}
+
+FilePtr readingFrom(int fd, std::string& error) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     error = systemError(errno);

@@ -22,6 +22,10 @@ std::string systemError(int error);
 // A FIFO is waited on until its writer opens it, as cat does.
 FilePtr openForReading(const std::string& name, std::string& error);
 
+// The open descriptor fd as a file to read, or nullptr with error set (fd
+// closed) when it is a directory or cannot be used.
+FilePtr readingFrom(int fd, std::string& error);
+
 struct FileIdentity {
   bool known = false;
   dev_t device = 0;

@@ -24,25 +24,11 @@ FilePtr openInput(const std::string& name, std::string& error) {
     return openForReading(name, error);
   }
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0) {
+  if (fd < 0) {
     error = systemError(errno);
-    if (fd >= 0) {
-      ::close(fd);
-    }
     return nullptr;
   }
-  if (S_ISDIR(info.st_mode)) {
-    error = systemError(EISDIR);
-    ::close(fd);
-    return nullptr;
-  }
-  FilePtr file(::fdopen(fd, "rb"));
-  if (file == nullptr) {
-    error = systemError(errno);
-    ::close(fd);
-  }
-  return file;
+  return readingFrom(fd, error);
 }
 
 bool standardOutputIsTerminal() {
