@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/examiner/dialogue_texts.h"
 #include "tests/support/bit_stream.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sections.h"
@@ -19,26 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using test::askContinue;
+using test::askFile;
+using test::askName;
+using test::askSave;
+using test::banner;
+using test::endReached;
 using test::fromText;
+using test::goodbye;
 using test::makeSection;
 using test::sampleFile;
 using test::sampleFirstSection;
 
-const std::string banner =
-    "--------------------------------\n"
-    "This is quarnel version 1.0\n"
-    "It walks a file of compressed sections, one section at a time,\n"
-    "shows each section's header, decodes its data and checks its checksum,\n"
-    "and can save the decoded bytes of any section to a file you name.\n"
-    "Answer each question with y or n and press Enter.\n"
-    "--------------------------------\n\n";
-const std::string askFile =
-    "Enter filename of .dat file to examine (please include the \".dat\"): ";
-const std::string askSave = "Save decompressed data (y/n)? ";
-const std::string askName = "Enter filename: ";
-const std::string askContinue = "\nContinue to next header (y/n)? ";
-const std::string endReached = "End of file reached.  ";
-const std::string goodbye = "Goodbye!\n";
 const std::string readPastEnd =
     "warning: we've read past end of file, last decompressed section might be corrupted\n";
 const std::string noMemory = "not enough memory to extract data!\n";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "tests/examiner/dialogue_texts.h"
 #include "tests/support/bit_stream.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sections.h"
@@ -14,6 +15,11 @@ namespace quarnel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::askContinue;
+using test::askFile;
+using test::askName;
+using test::askSave;
+using test::banner;
 using test::sampleFile;
 using test::sampleFirstSection;
 
@@ -75,23 +81,10 @@ TEST(ClosedStdin, ASoundFileIsWalkedWhole) {
   EXPECT_EQ(run.exitStatus, 0);
 }
 
-const std::string banner =
-    "--------------------------------\n"
-    "This is quarnel version 1.0\n"
-    "It walks a file of compressed sections, one section at a time,\n"
-    "shows each section's header, decodes its data and checks its checksum,\n"
-    "and can save the decoded bytes of any section to a file you name.\n"
-    "Answer each question with y or n and press Enter.\n"
-    "--------------------------------\n\n";
 const std::string report1 =
     "header 1:\n\tCH = 3\n\tchecksum = 0x47\n\tsize of decompressed data = 14 bytes\n"
     "\tsize of compressed data (includes header) = 26 bytes\n";
-const std::string askFile =
-    "Enter filename of .dat file to examine (please include the \".dat\"): ";
-const std::string askSave = "Save decompressed data (y/n)? ";
-const std::string askName = "Enter filename: ";
-const std::string askContinue = "\nContinue to next header (y/n)? ";
-const std::string ending = "End of file reached.  Goodbye!\n";
+const std::string ending = test::endReached + test::goodbye;
 
 // A line of NUL bytes that never ends, as far as the examiner reads it:
 // what it keeps of it and shows.
