@@ -94,11 +94,8 @@ static void decodeCommand(DecoderState& state) {
   }
 }
 
-DecodeResult decodeSectionChecked(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
-                                  std::int32_t dataLength, std::int32_t decompressedSize) {
-  if (dataLength <= 0) {
-    return {0, DecodeFault::streamExhausted, 0};
-  }
+DecoderState startOfStream(const std::uint8_t* source, std::int32_t dataLength, std::uint8_t ch,
+                           std::uint8_t* target, std::int32_t decompressedSize) {
   DecoderState state{};
   state.bitCount = static_cast<std::uint8_t>(ch + 1);
   state.source = source;
@@ -109,6 +106,15 @@ DecodeResult decodeSectionChecked(const std::uint8_t* source, std::uint8_t* targ
   state.targetIndex = decompressedSize < 0 ? 0 : decompressedSize;
   state.decompressedSize = state.targetIndex;
   state.fault = DecodeFault::none;
+  return state;
+}
+
+DecodeResult decodeSectionChecked(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
+                                  std::int32_t dataLength, std::int32_t decompressedSize) {
+  if (dataLength <= 0) {
+    return {0, DecodeFault::streamExhausted, 0};
+  }
+  DecoderState state = startOfStream(source, dataLength, ch, target, decompressedSize);
 
   do {
     decodeCommand(state);

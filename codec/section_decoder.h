@@ -37,6 +37,11 @@ struct DecoderState {
   DecodeFault fault;  // sticky: once set, nothing more is read or written
 };
 
+// The state before the first command: the last data byte fetched and its
+// ch bits to come. dataLength must be at least 1.
+DecoderState startOfStream(const std::uint8_t* source, std::int32_t dataLength, std::uint8_t ch,
+                           std::uint8_t* target, std::int32_t decompressedSize);
+
 // Decodes dataLength bytes of source into decompressedSize bytes of target.
 // Output bytes that a damaged stream never reaches keep their prior value.
 DecodeResult decodeSectionChecked(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,

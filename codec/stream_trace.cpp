@@ -152,16 +152,8 @@ StreamTrace traceStream(const std::uint8_t* data, std::int32_t dataLength, std::
     return trace;
   }
   Tracer t;
+  t.state = startOfStream(data, dataLength, ch, output, decompressedSize);
   DecoderState& s = t.state;
-  s.bitCount = static_cast<std::uint8_t>(ch + 1);
-  s.source = data;
-  s.sourceIndex = dataLength - 1;
-  s.currentByte = data[s.sourceIndex];
-  s.computedChecksum = s.currentByte;
-  s.target = output;
-  s.targetIndex = decompressedSize < 0 ? 0 : decompressedSize;
-  s.decompressedSize = s.targetIndex;
-  s.fault = DecodeFault::none;
   do {
     FailedCommand c;
     if (!traceCommand(t, c)) {
