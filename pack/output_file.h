@@ -4,8 +4,9 @@
 // given the final name: without -f by an operation that cannot replace
 // (renameat2 with RENAME_NOREPLACE, or link and unlink where the file
 // system lacks it), with -f by rename. So a final name never holds a short
-// file, even after kill -9; a failure, SIGTERM, SIGINT or SIGHUP removes the
-// temporary file (see signal_cleanup.h).
+// file, even after kill -9; a failure, or any signal that ends the run but
+// SIGKILL and the crash signals, removes the temporary file (see
+// signal_cleanup.h).
 //
 // Only a regular file is ever replaced: a directory, symbolic link, FIFO,
 // socket or device at a final name is refused and left as it is.

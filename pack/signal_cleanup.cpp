@@ -16,7 +16,12 @@
 namespace quarnel::pack {
 namespace {
 
-constexpr int cleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Every signal whose default action ends the process, but for those that
+// mean a crash (SIGSEGV, SIGABRT and the like): a closed pipe on standard
+// error (SIGPIPE) or a file-size limit (SIGXFSZ) ends a run as surely as
+// SIGTERM does.
+constexpr int cleanupSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
+                                  SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
 // create holds one temporary file at a time and extract one per output
 // being put in place; a few records are plenty.
@@ -77,7 +82,10 @@ void removeTemporariesOnSignals() {
   action.sa_flags = static_cast<int>(SA_RESETHAND);
   for (const int s : cleanupSignals) {
     struct sigaction previous {};
-    if (::sigaction(s, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+    // Only a default action is replaced: an ignored signal stays ignored,
+    // and a handler someone else installed (a profiler's) stays theirs.
+    if (::sigaction(s, nullptr, &previous) == 0 && (previous.sa_flags & SA_SIGINFO) == 0 &&
+        previous.sa_handler == SIG_DFL) {
       ::sigaction(s, &action, nullptr);
     }
   }

@@ -1,4 +1,6 @@
-// Temporary files that SIGTERM, SIGINT and SIGHUP do not leave behind.
+// Temporary files that no signal but SIGKILL and the crash signals leaves
+// behind: SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+// SIGUSR2, SIGXCPU and SIGXFSZ remove them.
 // Their names are recorded, before the files exist, in fixed static
 // storage; the handler does nothing but unlink(2) the recorded names and
 // then end the process by the same signal, so the parent sees it die as it
@@ -7,7 +9,7 @@
 //
 // The handler must run on the thread that creates the files, between its
 // steps: worker threads block every signal (see ordered_work.h), and the
-// creation itself runs with the three signals blocked, so a signal never
+// creation itself runs with those signals blocked, so a signal never
 // falls between a file's creation and the record of its name.
 #pragma once
 

@@ -69,8 +69,15 @@ void startPack(Running& run, const std::vector<std::string>& args, const fs::pat
   const std::string err = (run.scratch / "stderr").string();
   run.pid = ::fork();
   if (run.pid == 0) {
-    for (const int s : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int s :
+         {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ}) {
       ::signal(s, SIG_DFL);
+    }
+    // Signals whose default action dumps core end the run without leaving
+    // a core file in the folder.
+    const rlimit noCore{0, 0};
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0) {
+      ::_exit(127);
     }
     for (const int s : ignored) {
       ::signal(s, SIG_IGN);
@@ -468,7 +475,10 @@ TEST_P(Interrupted, ExtractLeavesOnlyWholeFilesAndDiesByTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
                          testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Int", SIGINT},
-                                         SignalCase{"Hup", SIGHUP}),
+                                         SignalCase{"Hup", SIGHUP}, SignalCase{"Quit", SIGQUIT},
+                                         SignalCase{"Pipe", SIGPIPE}, SignalCase{"Alrm", SIGALRM},
+                                         SignalCase{"Usr1", SIGUSR1}, SignalCase{"Usr2", SIGUSR2},
+                                         SignalCase{"Xcpu", SIGXCPU}, SignalCase{"Xfsz", SIGXFSZ}),
                          [](const testing::TestParamInfo<SignalCase>& param) {
                            return std::string(param.param.name);
                          });
@@ -525,9 +535,9 @@ TEST(Killed, LeavesAnExistingOutAsItWas) {
 namespace quarnel {
 namespace {
 
-// A write past the file size limit kills the process by SIGXFSZ in the
+// A write past the file size limit ends the process by SIGXFSZ in the
 // middle of writing an output: extract leaves no short file under the
-// output's name, only its temporary file.
+// output's name, and removes its temporary file as for any other signal.
 TEST(Killed, MidWriteLeavesNoShortFileUnderAFinalName) {
   std::string big;
   for (int i = 0; big.size() < 65535; ++i) {
@@ -547,8 +557,7 @@ TEST(Killed, MidWriteLeavesNoShortFileUnderAFinalName) {
     startPack(run, args, folder.path(), {}, 40000);
     const Ending ending = waitFor(run);
     EXPECT_EQ(ending.signal, SIGXFSZ) << "force " << force;
-    EXPECT_EQ(temporaries(folder.path()).size(), 1u);
-    EXPECT_EQ(withoutTemporaries(snapshot(folder.path())), given) << "force " << force;
+    EXPECT_EQ(snapshot(folder.path()), given) << "force " << force;
   }
 }
 
