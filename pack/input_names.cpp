@@ -9,12 +9,31 @@
 namespace quarnel::pack {
 namespace {
 
-bool readAll(std::FILE* file, std::string& text, std::string& error) {
+bool refuse(NameListReader& reader, const std::string& what) {
+  reader.parsed.error = "name " + std::to_string(reader.parsed.names.size() + 1) + what;
+  reader.parsed.names.clear();
+  return false;
+}
+
+bool endEntry(NameListReader& reader) {
+  if (reader.current.empty()) {
+    return refuse(reader, " is empty");
+  }
+  reader.parsed.names.push_back(reader.current == standardStreamName ? "./-" : reader.current);
+  reader.current.clear();
+  return true;
+}
+
+// Names the list gives, or false with error set when it cannot be read or is wrong.
+bool readNameList(std::FILE* file, NameListReader& reader, std::string& error) {
   char block[16384];
   for (;;) {
     errno = 0;
     const std::size_t n = std::fread(block, 1, sizeof block, file);
-    text.append(block, n);
+    if (!addToNameList(reader, block, n)) {
+      error = reader.parsed.error;
+      return false;
+    }
     if (n < sizeof block) {
       break;
     }
@@ -23,29 +42,44 @@ bool readAll(std::FILE* file, std::string& text, std::string& error) {
     error = systemError(errno != 0 ? errno : EIO);
     return false;
   }
-  return true;
+  finishNameList(reader);
+  error = reader.parsed.error;
+  return error.empty();
 }
 
 }  // namespace
 
-NameListParse parseNameList(const std::string& text, char separator) {
-  NameListParse parsed;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
-    if (end == start) {
-      parsed.error = "name " + std::to_string(parsed.names.size() + 1) + " is empty";
-      parsed.names.clear();
-      return parsed;
-    }
-    std::string name = text.substr(start, end - start);
-    parsed.names.push_back(name == standardStreamName ? "./-" : std::move(name));
-    start = end + 1;
+bool addToNameList(NameListReader& reader, const char* bytes, std::size_t size) {
+  if (!reader.parsed.error.empty()) {
+    return false;
   }
-  return parsed;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] == reader.separator) {
+      if (!endEntry(reader)) {
+        return false;
+      }
+    } else if (reader.current.size() == longestListedName) {
+      return refuse(reader, " is longer than " + std::to_string(longestListedName) +
+                                " bytes, the most a path can hold");
+    } else {
+      reader.current += bytes[i];
+    }
+  }
+  return true;
+}
+
+void finishNameList(NameListReader& reader) {
+  if (reader.parsed.error.empty() && !reader.current.empty()) {
+    endEntry(reader);
+  }
+}
+
+NameListParse parseNameList(const std::string& text, char separator) {
+  NameListReader reader;
+  reader.separator = separator;
+  addToNameList(reader, text.data(), text.size());
+  finishNameList(reader);
+  return reader.parsed;
 }
 
 bool gatherInputNames(const PackOptions& options, std::size_t firstOperand,
@@ -57,18 +91,14 @@ bool gatherInputNames(const PackOptions& options, std::size_t firstOperand,
   }
   const std::string shown = shownInputName(options.filesFrom);
   std::string error;
-  std::string text;
+  NameListReader reader;
+  reader.separator = options.nullSeparated ? '\0' : '\n';
   FilePtr list = openInput(options.filesFrom, error);
-  if (list == nullptr || !readAll(list.get(), text, error)) {
+  if (list == nullptr || !readNameList(list.get(), reader, error)) {
     reportAboutFile(shown, error);
     return false;
   }
-  NameListParse parsed = parseNameList(text, options.nullSeparated ? '\0' : '\n');
-  if (!parsed.error.empty()) {
-    reportAboutFile(shown, parsed.error);
-    return false;
-  }
-  names.insert(names.end(), parsed.names.begin(), parsed.names.end());
+  names.insert(names.end(), reader.parsed.names.begin(), reader.parsed.names.end());
   if (names.empty()) {
     reportAboutFile(shown, listsNoNames);
     return false;

@@ -18,8 +18,26 @@ struct NameListParse {
   std::string error;  // "" when the list is sound
 };
 
-// One name per separator-ended entry; a last entry without its separator
-// counts too. An empty entry is an error: no file has an empty name.
+// The longest name a list may hold: the most bytes a path can have.
+inline constexpr std::size_t longestListedName = 4095;
+
+// A list taken a block at a time, so that it is refused at its first fault
+// without being read on: an empty entry (no file has an empty name), or one
+// longer than longestListedName. A list that never ends such an entry
+// (/dev/zero) is so refused, in bounded memory.
+struct NameListReader {
+  char separator = '\n';
+  NameListParse parsed;
+  std::string current;  // the entry not yet ended
+};
+
+// False once the list is wrong (parsed.error says why).
+bool addToNameList(NameListReader& reader, const char* bytes, std::size_t size);
+
+// Ends the list: a last entry without its separator counts too.
+void finishNameList(NameListReader& reader);
+
+// One name per separator-ended entry, as NameListReader takes them.
 NameListParse parseNameList(const std::string& text, char separator);
 
 // operands[firstOperand...] then the listed names. On a problem with the

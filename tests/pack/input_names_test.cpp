@@ -46,7 +46,17 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         ListCase{"AnyByteButTheSeparator", "\xff\x01 \n", '\n', {"\xff\x01 "}, ""},
         ListCase{"EmptyLineIsRefused", "a\n\nb\n", '\n', {}, "name 2 is empty"},
-        ListCase{"LeadingSeparatorIsRefused", std::string("\0a", 2), '\0', {}, "name 1 is empty"}),
+        ListCase{"LeadingSeparatorIsRefused", std::string("\0a", 2), '\0', {}, "name 1 is empty"},
+        ListCase{"NameAsLongAsAPathIsTaken",
+                 "a\n" + std::string(4095, 'n'),
+                 '\n',
+                 {"a", std::string(4095, 'n')},
+                 ""},
+        ListCase{"NameLongerThanAnyPathIsRefused",
+                 "a\n" + std::string(4096, 'n') + "\n",
+                 '\n',
+                 {},
+                 "name 2 is longer than 4095 bytes, the most a path can hold"}),
     [](const testing::TestParamInfo<ListCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -513,6 +513,28 @@ TEST(FilesFrom, AnEmptyNameIsRefused) {
   EXPECT_FALSE(fs::exists(folder / "out.dat"));
 }
 
+// A list that never ends (/dev/zero) is refused at its first fault, in
+// bounded memory: one endless name, or with --null endless empty ones.
+TEST(FilesFrom, AnEndlessListIsRefusedAtItsFirstFault) {
+  TempFolder folder;
+  test::RunSetup small;
+  if (!test::underSanitizer) {
+    small.addressSpaceLimit = 64u << 20;
+  }
+  const test::ProgramRun created = test::runProgram(
+      QUARNEL_PACK_PATH, {"create", "out.dat", "--files-from", "/dev/zero"}, folder.path(), small);
+  EXPECT_EQ(created.exitStatus, 1);
+  EXPECT_EQ(
+      created.err,
+      "quarnel-pack: /dev/zero: name 1 is longer than 4095 bytes, the most a path can hold\n");
+  small.stdinPath = "/dev/zero";
+  const test::ProgramRun tested = test::runProgram(
+      QUARNEL_PACK_PATH, {"test", "--null", "--files-from", "-"}, folder.path(), small);
+  EXPECT_EQ(tested.exitStatus, 1);
+  EXPECT_EQ(tested.err, "quarnel-pack: standard input: name 1 is empty\n");
+  EXPECT_EQ(test::snapshot(folder.path()), test::Files{});
+}
+
 TEST(FilesFrom, ListAndTestTakeTheirInputsFromIt) {
   TempFolder folder;
   writeFiles(folder.path(), {{"s 1.dat", test::sampleFile()}, {"names", "s 1.dat\n"}});
