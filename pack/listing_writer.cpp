@@ -59,6 +59,12 @@ std::string rangeText(std::int64_t first, std::int64_t last) {
   return text;
 }
 
+// "bit 7 of data byte 2", "bits 3-7 of data byte 13".
+std::string bitsOfDataByte(std::int32_t first, std::int32_t last, std::int32_t byte) {
+  return (first == last ? "bit " : "bits ") + rangeText(first, last) + " of data byte " +
+         std::to_string(byte);
+}
+
 // Raw bytes, 16 to a line, each line's comment naming the indexes it holds;
 // the first line's also says what they are.
 void listRaw(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstIndex,
@@ -164,9 +170,7 @@ void listStream(const SectionRecord& record, const SectionVerdict& verdict, std:
   if (t.spare.width != 0) {
     const std::size_t lineStart = out.size();
     out += "  spare " + bitsText(t.spare);
-    endLine(out, lineStart,
-            "bits " + rangeText(8 - t.spare.width, 7) + " of data byte " +
-                std::to_string(length - 1) + ", never read");
+    endLine(out, lineStart, bitsOfDataByte(8 - t.spare.width, 7, length - 1) + ", never read");
   }
   for (const TracedCommand& c : t.commands) {
     listCommand(c, output.data(), h.ch, length, out);
@@ -180,8 +184,7 @@ void listStream(const SectionRecord& record, const SectionVerdict& verdict, std:
     const std::size_t lineStart = out.size();
     out += "  rest " + bitsText(t.rest);
     endLine(out, lineStart,
-            "bits " + rangeText(place.bit, place.bit + t.rest.width - 1) + " of data byte " +
-                std::to_string(place.byte) + ", " + unread);
+            bitsOfDataByte(place.bit, place.bit + t.rest.width - 1, place.byte) + ", " + unread);
   }
   listRaw(data, static_cast<std::size_t>(t.rawBytes), 0, "data bytes", std::string(", ") + unread,
           out);

@@ -131,6 +131,19 @@ TEST(StreamListing, DamagedStreamShowsWhereItStopsAndTheRestRaw) {
             "  # checksum 0x14 computed, 0xf4 stored: damaged (output overflow)\n");
 }
 
+// One spare bit is named as one: ch 7 leaves bit 7 alone.
+TEST(StreamListing, ASingleSpareBitIsNamedAsOne) {
+  const AssembledListing made = assembleListing(
+      "section\n  header ch=auto checksum=auto b2=0 b3=0 size=auto b6=0 b7=0 packed=auto\n"
+      "  lit \"a\"\n  copy2 d=0\n");
+  ASSERT_TRUE(made.ok) << made.error.message;
+  const std::string listing = listFile(made.bytes.data(), made.bytes.size(), "in");
+  EXPECT_NE(listing.find("  spare 0b0                             # bit 7 of data byte 2, never "
+                         "read\n"),
+            std::string::npos)
+      << listing;
+}
+
 TEST(StreamListing, HandWrittenListingWithAutoFieldsDecodesAsWritten) {
   // Three literals, then 9 bytes copied from distance 3 over themselves.
   const AssembledListing a = assembleListing(
