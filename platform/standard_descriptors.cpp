@@ -13,8 +13,10 @@ bool ensureStandardDescriptors() {
       continue;
     }
     // open returns the lowest free descriptor, which is fd: every lower one
-    // is open by now. Standard input only reads; the others only write.
-    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    // is open by now. Read-only on all three: a write to a closed standard
+    // output still fails (EBADF), as it would have on the closed descriptor,
+    // so output that had nowhere to go is reported, not taken as written.
+    const int opened = ::open("/dev/null", O_RDONLY);
     if (opened != fd) {
       if (opened >= 0) {
         ::close(opened);

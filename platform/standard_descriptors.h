@@ -7,7 +7,8 @@
 
 namespace quarnel::platform {
 
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. Call it
+// Opens /dev/null, read-only, on each of descriptors 0, 1 and 2 that is
+// closed, so that writes to a closed output still fail. Call it
 // first thing in main. False when one could not be opened; the program must
 // then stop without opening anything.
 bool ensureStandardDescriptors();

@@ -198,9 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
         FullStdoutCase{"FileThatCannotBeOpened", {"missing.dat"}, "", 1, {}}),
     [](const testing::TestParamInfo<FullStdoutCase>& param) { return param.param.name; });
 
-// A closed standard output is the descriptor rule's business: output goes
-// nowhere, nothing else changes, and nothing failed to be written.
-TEST(ClosedStdout, TheDialogueRunsAsUsual) {
+// A closed standard output fails every write, as a full one does: the
+// dialogue runs as usual (the same file saved), then exit status 1 and one
+// line on standard error.
+TEST(ClosedStdout, TheDialogueRunsAsUsualAndTheLostOutputIsReported) {
   test::TempFolder folder;
   test::writeWholeFile(folder / "in.dat", sampleFirstSection());
   test::RunSetup setup;
@@ -208,8 +209,8 @@ TEST(ClosedStdout, TheDialogueRunsAsUsual) {
   setup.closeStdout = true;
   const test::ProgramRun run = test::runProgram(QUARNEL_PATH, {"in.dat"}, folder.path(), setup);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "quarnel: standard output: write error\n");
+  EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(test::readWholeFile(folder / "out.bin"), "Hello, world!\n");
 }
 

@@ -1,7 +1,8 @@
 // End to end: quarnel-pack run with standard streams closed. No file it
 // opens may take the place of a closed standard stream, so a closed standard
-// error swallows the messages instead of writing them into OUT, and a closed
-// standard input reads as empty rather than as one of the inputs.
+// error swallows the messages instead of writing them into OUT, a closed
+// standard input reads as empty rather than as one of the inputs, and a
+// closed standard output is a write error.
 #include <gtest/gtest.h>
 
 #include "tests/pack/pack_cli.h"
@@ -63,6 +64,48 @@ INSTANTIATE_TEST_SUITE_P(
                          true,
                          true}),
     [](const testing::TestParamInfo<ClosedStreamCase>& param) { return param.param.name; });
+
+// A closed standard output fails every write to it, as at the shell's `>&-`
+// with the compressors: what was meant for it is reported lost, exit 1.
+struct ClosedStdoutCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string err;
+};
+
+void PrintTo(const ClosedStdoutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ClosedStdout : public testing::TestWithParam<ClosedStdoutCase> {};
+
+TEST_P(ClosedStdout, IsAWriteErrorNotASuccess) {
+  const ClosedStdoutCase& c = GetParam();
+  TempFolder folder;
+  writeFiles(folder.path(), twoInputs);
+  ASSERT_EQ(test::runPack({"create", "in.dat", "a", "b"}, folder.path()).exitStatus, 0);
+  const Files before = snapshot(folder.path());
+  test::RunSetup setup;
+  setup.closeStdout = true;
+  const test::ProgramRun run = test::runProgram(QUARNEL_PACK_PATH, c.args, folder.path(), setup);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(snapshot(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pack, ClosedStdout,
+    testing::Values(ClosedStdoutCase{"ExtractToStdout",
+                                     {"extract", "-c", "in.dat"},
+                                     "quarnel-pack: standard output: Bad file descriptor\n"},
+                    ClosedStdoutCase{"CreateToStdout",
+                                     {"create", "-", "a"},
+                                     "quarnel-pack: standard output: Bad file descriptor\n"},
+                    ClosedStdoutCase{
+                        "List", {"list", "in.dat"}, "quarnel-pack: standard output: write error\n"},
+                    ClosedStdoutCase{
+                        "Help", {"--help"}, "quarnel-pack: standard output: write error\n"}),
+    [](const testing::TestParamInfo<ClosedStdoutCase>& param) { return param.param.name; });
 
 // The closed run's OUT holds exactly the sections of the inputs: a message
 // written into it would show as bytes no open run writes.

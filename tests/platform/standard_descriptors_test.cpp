@@ -1,6 +1,7 @@
 // The start-up rule: every closed one of descriptors 0, 1 and 2 is open on
-// /dev/null afterwards, in the right direction, and open ones are left as
-// they are. Each case runs in a child, whose descriptors it may close.
+// /dev/null afterwards, read-only (so a write to a closed output still
+// fails), and open ones are left as they are. Each case runs in a child, whose descriptors it may
+// close.
 #include "platform/standard_descriptors.h"
 
 #include <fcntl.h>
@@ -48,8 +49,8 @@ TEST(EnsureStandardDescriptors, OpensEachClosedOneOnDevNull) {
                         return 1;
                       if (!isDevNull(0) || !isDevNull(1) || !isDevNull(2))
                         return 2;
-                      if (accessMode(0) != O_RDONLY || accessMode(1) != O_WRONLY ||
-                          accessMode(2) != O_WRONLY)
+                      if (accessMode(0) != O_RDONLY || accessMode(1) != O_RDONLY ||
+                          accessMode(2) != O_RDONLY)
                         return 3;
                       // A file opened next cannot take a standard stream's place.
                       return ::open("/dev/null", O_RDONLY) > 2 ? 0 : 4;
