@@ -116,9 +116,9 @@ TEST(EndlessStdin, ANameThatNeverEndsIsRefused) {
   EXPECT_TRUE(entriesOf(folder.path()).empty());
 }
 
-// The issue's own pipe: "save" answered, then a name that never ends. It is
-// refused, the input counts as ended, and the walk finishes as at the end of
-// input.
+// `(printf 'y\n'; cat /dev/zero) | quarnel in.dat`: "save" answered, then a
+// name that never ends. It is refused, the input counts as ended, and the
+// walk finishes as at the end of input.
 TEST(EndlessStdin, ASaveNameThatNeverEndsIsRefusedAndTheWalkFinishes) {
   test::TempFolder folder;
   test::writeWholeFile(folder / "in.dat", sampleFirstSection());
