@@ -1,6 +1,7 @@
 // quarnel-pack's entry: parse the command line, run the command, and make
 // sure everything meant for standard output got there.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,15 @@ int main(int argc, char** argv) {
     reportUsageError(parsed.usageError);
     return exitUsage;
   }
-  int status = runCommand(parsed.options);
+  int status = exitProblem;
+  try {
+    status = runCommand(parsed.options);
+  } catch (const std::bad_alloc&) {
+    // Input that asks for more memory than there is (an endless
+    // --files-from list) ends the run as a problem rather than an abort;
+    // the output files under way are removed as the stack unwinds.
+    reportProblem(outOfMemory);
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     reportAboutFile(standardOutputShown, writeError);
     status = exitProblem;

@@ -18,6 +18,10 @@ void reportAboutFile(const std::string& file, const std::string& message) {
   std::fprintf(stderr, "%s: %s: %s\n", programName, shownName(file).c_str(), message.c_str());
 }
 
+void reportProblem(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
+}
+
 void reportUsageError(const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
                message.c_str(), programName);

@@ -24,6 +24,11 @@ inline constexpr const char* programName = "quarnel-pack";
 // it; FILE is shown as shownName gives it.
 void reportAboutFile(const std::string& file, const std::string& message);
 
+// "quarnel-pack: message": a problem with the run as a whole.
+void reportProblem(const std::string& message);
+
+inline constexpr const char* outOfMemory = "out of memory";
+
 // "quarnel-pack: message", then the one-line hint to --help.
 void reportUsageError(const std::string& message);
 

@@ -107,6 +107,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "Help", {"--help"}, "quarnel-pack: standard output: write error\n"}),
     [](const testing::TestParamInfo<ClosedStdoutCase>& param) { return param.param.name; });
 
+// An endless list of names (`yes | quarnel-pack create --files-from - OUT`)
+// outgrows any memory: the run ends as a problem, with no file left behind,
+// rather than in an abort.
+TEST(OutOfMemory, AnEndlessNameListEndsTheRunAsAProblem) {
+  if (test::underSanitizer) {
+    GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+  }
+  TempFolder folder;
+  const std::string pipeline =
+      "yes a | exec '" + std::string(QUARNEL_PACK_PATH) + "' create --files-from - out.dat";
+  test::RunSetup setup;
+  setup.addressSpaceLimit = 256u << 20;
+  const test::ProgramRun run = test::runProgram("/bin/sh", {"-c", pipeline}, folder.path(), setup);
+  EXPECT_EQ(run.err, "quarnel-pack: out of memory\n");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(snapshot(folder.path()), Files{});
+}
+
 // The closed run's OUT holds exactly the sections of the inputs: a message
 // written into it would show as bytes no open run writes.
 TEST(ClosedStderr, VerboseCreateMakesTheSameOutAsWithStderrOpen) {
