@@ -4,10 +4,9 @@
 // taken OUT leaving nothing behind.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "tests/pack/pack_cli.h"
 #include "tests/support/bit_stream.h"
+#include "tests/support/noise.h"
 #include "tests/support/sections.h"
 
 namespace quarnel {
@@ -75,15 +74,6 @@ TEST(Dump, ChosenSectionsOnlyAndSectionsThatAreNotThere) {
   EXPECT_EQ(beyond.err, "quarnel-pack: sample.dat: no section 3; the file has 2 sections\n");
 }
 
-std::string randomBytes(unsigned seed, std::size_t size) {
-  std::mt19937 random(seed);
-  std::string s(size, '\0');
-  for (char& c : s) {
-    c = static_cast<char>(random());
-  }
-  return s;
-}
-
 TEST(DumpAssemble, PipedThroughTheProgramGiveEveryFileBack) {
   const auto data = BitStream().copy(2, 1).put(0, 6).bytes(8);
   const std::vector<std::pair<const char*, std::string>> files = {
@@ -92,7 +82,7 @@ TEST(DumpAssemble, PipedThroughTheProgramGiveEveryFileBack) {
       {"trailing", sampleFile() + "\x01\x02\x03"},
       {"truncated", sampleFile() + sampleFile().substr(0, 30)},
       {"damaged", makeSection(8, test::xorOf(data), 4, data) + sampleFile()},
-      {"noise", randomBytes(7, 5000)},
+      {"noise", test::noiseBytes(5000, 7)},
   };
   for (const auto& [name, bytes] : files) {
     TempFolder folder;

@@ -11,6 +11,7 @@
 
 #include "tests/pack/pack_cli.h"
 #include "tests/support/bit_stream.h"
+#include "tests/support/noise.h"
 #include "tests/support/sections.h"
 
 namespace quarnel {
@@ -21,15 +22,6 @@ using test::runPack;
 using test::snapshot;
 using test::TempFolder;
 using test::writeFiles;
-
-std::string randomBytes(std::size_t size, std::uint32_t seed) {
-  std::mt19937 generator(seed);
-  std::string s(size, '\0');
-  for (char& c : s) {
-    c = static_cast<char>(generator() & 0xFF);
-  }
-  return s;
-}
 
 // Prose-like text from a small vocabulary, so it has repeats at many distances.
 std::string someText(std::size_t size, std::uint32_t seed) {
@@ -221,16 +213,16 @@ std::string caseName(const testing::TestParamInfo<RoundTrip>& param) {
   return param.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pack, RoundTrips,
-                         testing::Values(RoundTrip{"Text", {someText(30000, 1)}},
-                                         RoundTrip{"Binary", {someBinary(40000, 2)}},
-                                         RoundTrip{"OneByte", {"x"}},
-                                         RoundTrip{"LargestInput", {std::string(65535, 'q')}},
-                                         RoundTrip{"RandomJustFits", {randomBytes(65000, 3)}},
-                                         RoundTrip{"SeveralKinds",
-                                                   {someText(5000, 4), "\n", someBinary(3000, 5),
-                                                    randomBytes(300, 6), std::string(1000, '\0')}}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Pack, RoundTrips,
+    testing::Values(RoundTrip{"Text", {someText(30000, 1)}},
+                    RoundTrip{"Binary", {someBinary(40000, 2)}}, RoundTrip{"OneByte", {"x"}},
+                    RoundTrip{"LargestInput", {std::string(65535, 'q')}},
+                    RoundTrip{"RandomJustFits", {test::noiseBytes(65000, 3)}},
+                    RoundTrip{"SeveralKinds",
+                              {someText(5000, 4), "\n", someBinary(3000, 5),
+                               test::noiseBytes(300, 6), std::string(1000, '\0')}}),
+    caseName);
 
 // Refusals that only the encoder can find. A good file before the bad one
 // and an existing OUT (with -f) show that nothing at all is written.
@@ -238,7 +230,7 @@ TEST(CreateRefusal, SectionTooLargeAfterCompressionWritesNothing) {
   TempFolder folder;
   const Files given = {{"out.dat", "old contents"},
                        {"good.txt", someText(2000, 7)},
-                       {"noise", randomBytes(65535, 8)}};
+                       {"noise", test::noiseBytes(65535, 8)}};
   writeFiles(folder.path(), given);
   const test::ProgramRun run =
       runPack({"create", "-f", "out.dat", "good.txt", "noise"}, folder.path());

@@ -4,7 +4,6 @@
 // listing is refused at the line and column where it goes wrong.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "pack/listing_writer.h"
 #include "tests/support/bit_stream.h"
 #include "tests/support/hex.h"
+#include "tests/support/noise.h"
 #include "tests/support/sections.h"
 
 namespace quarnel::pack {
@@ -23,15 +23,6 @@ using test::fromHex;
 using test::makeSection;
 using test::sampleFile;
 using Bytes = std::vector<std::uint8_t>;
-
-std::string randomBytes(unsigned seed, std::size_t size) {
-  std::mt19937 random(seed);
-  std::string s(size, '\0');
-  for (char& c : s) {
-    c = static_cast<char>(random());
-  }
-  return s;
-}
 
 // A section holding stream with the ch that ends it on a byte, and the right checksum.
 std::string soundSection(const BitStream& stream, int size, int ch = -1, int spare = 0) {
@@ -92,10 +83,10 @@ std::vector<CraftedFile> craftedFiles() {
       {"unpacked size 0", makeSection(3, 0, 0, fromHex("01 02 03"))},
       {"packed size 10: no data", makeSection(3, 0, 4, {})},
       {"packed size below 10", makeSection(3, 0, 4, fromHex("01 02"), 4)},
-      {"random bytes", randomBytes(1, 3000)},
-      {"random bytes of another kind", randomBytes(2, 777)},
+      {"random bytes", test::noiseBytes(3000, 1)},
+      {"random bytes of another kind", test::noiseBytes(777, 2)},
       {"a random section body",
-       makeSection(5, 0x11, 300, Bytes(fromHex("")), 10 + 200) + randomBytes(3, 200)},
+       makeSection(5, 0x11, 300, Bytes(fromHex("")), 10 + 200) + test::noiseBytes(200, 3)},
   };
 }
 
