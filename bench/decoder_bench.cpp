@@ -122,7 +122,7 @@ const Corpus& corpus(ContentKind kind) {
   return all[static_cast<std::size_t>(kind)];
 }
 
-enum class Decoder { fast, reference, zstd, lz4, memcpy };
+enum class Decoder { fast, portable, reference, zstd, lz4, memcpy };
 
 // Decodes block i into out; false when the decoder reports a problem.
 bool decodeBlock(Decoder decoder, const Corpus& c, std::size_t i, std::uint8_t* out,
@@ -130,9 +130,11 @@ bool decodeBlock(Decoder decoder, const Corpus& c, std::size_t i, std::uint8_t* 
   const Encoded& e = c.encoded[i];
   const auto size = static_cast<std::int32_t>(c.blocks[i].size());
   switch (decoder) {
-    case Decoder::fast: {
-      const DecodeResult r = decodeSectionFast(e.stream.data(), out, e.ch,
-                                               static_cast<std::int32_t>(e.stream.size()), size);
+    case Decoder::fast:
+    case Decoder::portable: {
+      const FastLoop loop = decoder == Decoder::fast ? FastLoop::best : FastLoop::portable;
+      const DecodeResult r = decodeSectionFastUsing(
+          loop, e.stream.data(), out, e.ch, static_cast<std::int32_t>(e.stream.size()), size);
       return r.fault == DecodeFault::none;
     }
     case Decoder::reference: {
@@ -192,11 +194,10 @@ const bool registered = [] {
   const struct {
     const char* name;
     Decoder decoder;
-  } decoders[] = {{"fast", Decoder::fast},
-                  {"reference", Decoder::reference},
-                  {"zstd", Decoder::zstd},
-                  {"lz4", Decoder::lz4},
-                  {"memcpy", Decoder::memcpy}};
+  } decoders[] = {
+      {"fast", Decoder::fast}, {"portable", Decoder::portable}, {"reference", Decoder::reference},
+      {"zstd", Decoder::zstd}, {"lz4", Decoder::lz4},           {"memcpy", Decoder::memcpy},
+  };
   for (ContentKind kind : {ContentKind::manualPages, ContentKind::headers, ContentKind::machineCode,
                            ContentKind::licences}) {
     for (const auto& d : decoders) {

@@ -13,9 +13,14 @@
 // starts on a byte boundary.
 //
 // Every command is decoded from one peek at the top 11 bits, in a table of
-// 2048 commands, and the next command's bits are taken from the words
-// peeked for the current one, so the table look-ups follow each other
-// without waiting on a load at the new position. A short literal run (1 to
+// 2048 commands. Two loops walk from command to command. The portable one,
+// decodeRoomy, takes the next command's bits from the words peeked for the
+// current one, so the table look-ups follow each other without waiting on a
+// load at the new position. On x86-64 machines with AVX-512 VBMI,
+// decodeMapped first maps, for a chunk of 4096 bit positions at a time and
+// 64 positions an instruction, how far a command starting at each reaches;
+// the walk is then one byte load and one add a command, and the table
+// look-up, the checks and the store all hang off it. A short literal run (1 to
 // 8 bytes) and a copy of up to 32 bytes whose distance is at least its
 // length take one path without a branch: one fixed 32-byte store of either
 // eight literal bytes from the stream or 32 bytes from the output, chosen by
@@ -33,9 +38,14 @@
 // once.
 #include "codec/fast_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "codec/section_decoder.h"
 #include "quarnel/section_header.h"
@@ -48,7 +58,8 @@ static_assert(std::endian::native == std::endian::little,
 
 constexpr auto largestSection = static_cast<std::int32_t>(maxSectionBytes);
 constexpr std::int32_t outputSlack = 16;   // bytes below output index 0, for copyMatch's blocks
-constexpr std::int32_t streamSlack = 24;   // zeros below the mirrored stream, for over-reads
+constexpr std::int32_t streamSlack = 72;   // zeros below the mirrored stream, for over-reads
+                                           // (up to 55 bytes, by mapAdvances)
 constexpr std::int32_t lastByteRoom = 32;  // bytes holding the last byte's ch (0 to 255) bits
 
 std::uint64_t load64(const std::uint8_t* p) {
@@ -78,6 +89,7 @@ constexpr Word mirrorBytes(Word w) {
 }
 
 using WordPair = std::uint64_t __attribute__((vector_size(16)));
+using Lanes = std::uint64_t __attribute__((vector_size(32)));
 
 std::uint8_t mirrorByte(std::uint8_t b) {
   return static_cast<std::uint8_t>(mirrorBytes(std::uint64_t{b}));
@@ -177,19 +189,19 @@ constexpr Command packCommand(int fieldBits, int count, int offsetMask, int minO
          static_cast<Command>(minOffset) << 48;
 }
 
-std::int32_t advanceOf(Command c) {
+constexpr std::int32_t advanceOf(Command c) {
   return static_cast<std::int32_t>(c & 0xFF);
 }
-std::int32_t fieldBitsOf(Command c) {
+constexpr std::int32_t fieldBitsOf(Command c) {
   return static_cast<std::int32_t>((c >> 8) & 0xFF);
 }
-std::int32_t countOf(Command c) {
+constexpr std::int32_t countOf(Command c) {
   return static_cast<std::int32_t>((c >> 16) & 0xFFFF);
 }
-std::int32_t minOffsetOf(Command c) {
+constexpr std::int32_t minOffsetOf(Command c) {
   return static_cast<std::int32_t>(c >> 48);
 }
-bool isLiteralRun(Command c) {
+constexpr bool isLiteralRun(Command c) {
   return ((c >> 32) & 0xFFFF) == 0;
 }
 
@@ -350,6 +362,27 @@ std::uint64_t shortRunLiterals(Peeked w) {
   return w.bits << shortRunFieldBits | w.ahead >> (aheadBits - shortRunFieldBits);
 }
 
+// A fast command's one store, ending at out: a run's eight literals (run
+// all ones) on top of 24 bytes from `zeros`, or the 32 bytes from offset + 1
+// higher in the output for a copy; the bytes below the command are scratch.
+// A run takes its block from `zeros` because a load from just below out
+// would overlap the previous command's store and wait for it; it is chosen
+// by the mask, not by a branch, which would be as hard to predict as the
+// commands themselves. The block is loaded whole before it is stored, so a
+// copy whose distance is at least its count reads only final bytes.
+void storeFastCommand(std::uint8_t* out, std::uint64_t offset, std::uint64_t run,
+                      std::uint64_t literals) {
+  alignas(32) static constexpr std::uint8_t zeros[longestFastCopy] = {};
+  const auto copyFrom = reinterpret_cast<std::uintptr_t>(out + offset + 1 - longestFastCopy);
+  const auto* from = reinterpret_cast<const std::uint8_t*>(
+      copyFrom ^ ((copyFrom ^ reinterpret_cast<std::uintptr_t>(zeros)) & run));
+  Lanes block;
+  static_assert(sizeof block == longestFastCopy);
+  std::memcpy(&block, from, sizeof block);
+  block |= Lanes{0, 0, 0, literals & run};
+  std::memcpy(out - longestFastCopy, &block, sizeof block);
+}
+
 // While there is room (t at least 32, so no fast command overflows, and
 // the stream holding any fast command's bits), the fast path: only a
 // command that goes out of line is checked, by finishCommand. The stream
@@ -363,7 +396,6 @@ bool roomFor(std::int64_t position, std::int32_t t, std::int64_t roomyUntil) {
 
 Progress decodeRoomy(const MirroredStream s, std::uint8_t* output, const std::int32_t size,
                      Progress at) {
-  alignas(32) static constexpr std::uint8_t zeros[longestFastCopy] = {};
   const std::int64_t roomyUntil = s.end - longestFastAdvance;
   std::int64_t position = at.position;
   std::int32_t t = at.t;
@@ -386,25 +418,8 @@ Progress decodeRoomy(const MirroredStream s, std::uint8_t* output, const std::in
       c = commandAt(w.bits);
       continue;
     }
-    // Literals (the mask all ones) or 32 bytes from the output, which a run
-    // takes from `zeros` instead: a load from just below t would overlap the
-    // previous command's store and wait for it. Chosen by the mask, not by
-    // a branch, which would be as hard to predict as the commands
-    // themselves. All four words are loaded before any is stored, so a copy
-    // whose distance is at least its count reads only final bytes.
-    const std::uint64_t run = 0 - static_cast<std::uint64_t>(isLiteralRun(c));
-    const auto copyFrom = reinterpret_cast<std::uintptr_t>(output + t + offset + 1 - 32);
-    const auto* from = reinterpret_cast<const std::uint8_t*>(
-        copyFrom ^ ((copyFrom ^ reinterpret_cast<std::uintptr_t>(zeros)) & run));
-    const std::uint64_t w0 = load64(from);
-    const std::uint64_t w1 = load64(from + 8);
-    const std::uint64_t w2 = load64(from + 16);
-    const std::uint64_t w3 = load64(from + 24);
-    std::uint8_t* to = output + t - 32;
-    store64(to, w0);
-    store64(to + 8, w1);
-    store64(to + 16, w2);
-    store64(to + 24, (shortRunLiterals(w) & run) | (w3 & ~run));
+    storeFastCommand(output + t, static_cast<std::uint64_t>(offset),
+                     0 - static_cast<std::uint64_t>(isLiteralRun(c)), shortRunLiterals(w));
     t -= countOf(c);
     const std::uint64_t next = bitsAfter(w, c);
     position += advance;
@@ -414,12 +429,179 @@ Progress decodeRoomy(const MirroredStream s, std::uint8_t* output, const std::in
   return {position, t, DecodeFault::none};
 }
 
+// Whether this machine runs decodeMapped: mapAdvances needs the byte
+// permutes and multishifts of AVX-512 VBMI, decodeMapped AVX2 and BMI2.
+bool canMapAdvances() {
+#if defined(__x86_64__)
+  static const bool can = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+                          __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vbmi");
+  return can;
+#else
+  return false;
+#endif
+}
+
+#if defined(__x86_64__)
+// The advance map: for each bit position of a chunk of the stream, how far
+// a command starting there reaches, from its first six bits alone (for a
+// long run, whose length needs more, the entry is never used: a long run
+// always goes out of line). With it the walk from command to command is one
+// byte load and one add, and everything else a command does hangs off that
+// chain instead of lengthening it, as the table look-up of decodeRoomy
+// does.
+constexpr std::int64_t mapPositions = 4096;
+
+constexpr auto advanceByFirstSix = [] {
+  std::array<std::uint8_t, 64> table{};
+  for (unsigned i = 0; i < table.size(); ++i) {
+    const Command c = commands[i << (peekBits - 6)];
+    table[i] = static_cast<std::uint8_t>(isLiteralRun(c) ? advanceOf(c) : fieldBitsOf(c));
+  }
+  return table;
+}();
+
+// Fills map[i] for the positions chunk + i (chunk a multiple of 8) up to
+// `until` and on to the end of that step, 64 positions a step: each 64-bit
+// lane gets one stream byte on top and the byte after it below, a
+// multishift takes the six bits starting at each of the byte's eight
+// positions, and a permute looks them up. A step reads the 64 bytes below
+// its first one, which streamSlack holds for any step that starts before
+// the end of the stream.
+[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void mapAdvances(const MirroredStream& s,
+                                                                std::int64_t chunk,
+                                                                std::int64_t until,
+                                                                std::uint8_t* map) {
+  alignas(64) std::uint8_t gather[64];
+  alignas(64) std::uint8_t shifts[64];
+  for (int lane = 0; lane < 8; ++lane) {
+    for (int i = 0; i < 8; ++i) {
+      gather[8 * lane + i] = static_cast<std::uint8_t>(i == 7 ? 63 - lane : 62 - lane);
+      shifts[8 * lane + i] = static_cast<std::uint8_t>(58 - i);
+    }
+  }
+  const __m512i byteOrder = _mm512_load_si512(gather);
+  const __m512i fieldStarts = _mm512_load_si512(shifts);
+  const __m512i table = _mm512_loadu_si512(advanceByFirstSix.data());
+  // The masked forms with every byte chosen: the plain ones start from an
+  // undefined vector, which GCC takes for a read of an uninitialized one.
+  constexpr __mmask64 everyByte = ~__mmask64{0};
+  const std::uint8_t* top = s.first - (chunk >> 3) - 63;
+  for (std::int64_t done = 0; done < mapPositions && chunk + done <= until; done += 64) {
+    const __m512i bytes = _mm512_loadu_si512(top - done / 8);
+    const __m512i lanes = _mm512_maskz_permutexvar_epi8(everyByte, byteOrder, bytes);
+    const __m512i firstSix = _mm512_maskz_multishift_epi64_epi8(everyByte, fieldStarts, lanes);
+    _mm512_storeu_si512(map + done, _mm512_maskz_permutexvar_epi8(everyByte, firstSix, table));
+  }
+}
+
+// The fields of a fast command, each where a load takes it as it is.
+struct FastEntry {
+  std::uint8_t rotate;  // fieldBits: rotating the peeked word by it puts the offset lowest
+  std::uint8_t count;
+  std::uint8_t run;  // 1 for a literal run
+  std::uint8_t unused;
+  std::uint16_t offsetMask;
+  std::uint16_t minOffset;
+};
+
+constexpr auto fastEntries = [] {
+  std::array<FastEntry, 1u << peekBits> table{};
+  for (unsigned i = 0; i < table.size(); ++i) {
+    const Command c = commands[i];
+    table[i] = FastEntry{.rotate = static_cast<std::uint8_t>(fieldBitsOf(c)),
+                         .count = static_cast<std::uint8_t>(countOf(c)),
+                         .run = static_cast<std::uint8_t>(isLiteralRun(c)),
+                         .unused = 0,
+                         .offsetMask = static_cast<std::uint16_t>((c >> 32) & 0xFFFF),
+                         .minOffset = static_cast<std::uint16_t>(minOffsetOf(c))};
+  }
+  return table;
+}();
+
+// The fast path of decodeRoomy over the advance map, a chunk of it at a
+// time. The number of commands before the next check of the room is
+// counted in advance: each takes at most longestFastAdvance bits and stores
+// at most longestFastCopy bytes, so that many of them all start with room,
+// and the loop itself checks only whether a command goes out of line. The
+// next position is taken from the map before that is known; when a command
+// does go out of line, finishCommand's position holds instead.
+[[gnu::target("avx2,bmi,bmi2")]] Progress decodeMapped(const MirroredStream s, std::uint8_t* output,
+                                                       const std::int32_t size, Progress at) {
+  alignas(64) std::uint8_t map[mapPositions];
+  const std::int64_t roomyUntil = s.end - longestFastAdvance;
+  const std::uint8_t* const outputEnd = output + size;
+  std::int64_t position = at.position;
+  std::int32_t t = at.t;
+  std::int64_t chunk = 0;
+  std::int64_t chunkEnd = 0;
+  for (;;) {
+    if (chunkEnd - position < 8 * longestFastAdvance) {
+      chunk = position & ~std::int64_t{7};
+      chunkEnd = chunk + mapPositions;
+      mapAdvances(s, chunk, roomyUntil, map);
+    }
+    const std::int64_t byOutput = t / longestFastCopy;
+    const std::int64_t byStream =
+        position > roomyUntil ? 0 : (roomyUntil - position) / longestFastAdvance + 1;
+    const std::int64_t byMap = (chunkEnd - position) / longestFastAdvance;
+    std::int64_t rounds = std::min(std::min(byOutput, byStream), byMap);
+    if (rounds <= 0) {
+      break;
+    }
+    // Positions relative to the chunk, and the chunk's first word in a
+    // register of its own: left to itself, GCC splits it in two and runs
+    // out of registers.
+    const std::uint8_t* chunkWord = s.first - 7 - (chunk >> 3);
+    asm("" : "+r"(chunkWord));
+    std::int64_t r = position - chunk;
+    std::uint8_t* out = output + t;
+    do {
+      const std::int64_t next = r + map[r];
+      const std::uint8_t* byte = chunkWord - (r >> 3);
+      const auto shift = static_cast<int>(r & 7);
+      const std::uint64_t bits = load64(byte) << shift;
+      const FastEntry& e = fastEntries[bits >> (64 - peekBits)];
+      const std::uint64_t offset = std::rotl(bits, e.rotate) & e.offsetMask;
+      if (offset < e.minOffset || offset >= static_cast<std::uint64_t>(outputEnd - out))
+          [[unlikely]] {
+        const auto written = static_cast<std::int32_t>(out - output);
+        const Progress p = finishCommand(s, output, size, {chunk + r, written, DecodeFault::none},
+                                         commandAt(bits), static_cast<std::int32_t>(offset));
+        if (p.fault != DecodeFault::none) {
+          return p;
+        }
+        r = p.position - chunk;
+        out = output + p.t;
+        break;
+      }
+      const Peeked w{bits, load64(byte - aheadBits / 8) << shift};
+      storeFastCommand(out, offset, 0 - std::uint64_t{e.run}, shortRunLiterals(w));
+      out -= e.count;
+      r = next;
+    } while (--rounds > 0);
+    position = chunk + r;
+    t = static_cast<std::int32_t>(out - output);
+  }
+  return {position, t, DecodeFault::none};
+}
+#endif
+
 // The fast path while there is room, then the rest command by command
 // through finishCommand, at least one command in all (as the reference).
-Progress decodeCommands(const MirroredStream& s, std::uint8_t* output, std::int32_t size) {
+Progress decodeCommands(const MirroredStream& s, std::uint8_t* output, std::int32_t size,
+                        FastLoop loop) {
   Progress at{s.start, size, DecodeFault::none};
   if (roomFor(at.position, at.t, s.end - longestFastAdvance)) {
+#if defined(__x86_64__)
+    if (loop == FastLoop::best && canMapAdvances()) {
+      at = decodeMapped(s, output, size, at);
+    } else {
+      at = decodeRoomy(s, output, size, at);
+    }
+#else
     at = decodeRoomy(s, output, size, at);
+#endif
   }
   for (bool first = at.t == size; at.fault == DecodeFault::none && (at.t > 0 || first);
        first = false) {
@@ -452,8 +634,9 @@ std::uint32_t xorOfBytes(const std::uint8_t* p, std::int32_t n) {
 
 }  // namespace
 
-DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
-                               std::int32_t dataLength, std::int32_t decompressedSize) {
+DecodeResult decodeSectionFastUsing(FastLoop loop, const std::uint8_t* source, std::uint8_t* target,
+                                    std::uint8_t ch, std::int32_t dataLength,
+                                    std::int32_t decompressedSize) {
   if (dataLength <= 0) {
     return {0, DecodeFault::streamExhausted, 0};
   }
@@ -466,7 +649,7 @@ DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target,
   alignas(64) std::uint8_t outputArea[outputAreaBytes];
   const MirroredStream s = mirrorStream(streamArea, source, ch, dataLength);
   std::uint8_t* output = outputArea + outputSlack;
-  const Progress p = decodeCommands(s, output, size);
+  const Progress p = decodeCommands(s, output, size, loop);
   if (p.t < size) {
     std::memcpy(target + p.t, output + p.t, static_cast<std::size_t>(size - p.t));
   }
@@ -476,6 +659,15 @@ DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target,
     unread = dataLength - 1 - bytesFetched(p.position - s.start, ch);
   }
   return {s.xorOfAll ^ xorOfBytes(source, unread), p.fault, unread};
+}
+
+DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
+                               std::int32_t dataLength, std::int32_t decompressedSize) {
+  return decodeSectionFastUsing(FastLoop::best, source, target, ch, dataLength, decompressedSize);
+}
+
+bool fastLoopMapsAdvances() {
+  return canMapAdvances();
 }
 
 }  // namespace quarnel

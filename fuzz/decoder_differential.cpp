@@ -1,4 +1,5 @@
-// Property: the two decoders agree (fast and bit-at-a-time), on any input.
+// Property: the decoders agree (both loops of the fast one and the
+// bit-at-a-time reference), on any input.
 //
 // The input is ch, decompressedSize (two bytes, big-endian), a seed for the
 // output's prior content, then the stream itself, whose length is
@@ -59,18 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Buffer source = copyOf(data + prefixBytes, dataLength);
   const Buffer referenceOutput = filled(outputSize, fill);
-  const Buffer fastOutput = filled(outputSize, fill);
   const auto length = static_cast<std::int32_t>(dataLength);
   const auto outputLength = static_cast<std::int32_t>(outputSize);
 
   const quarnel::DecodeResult expected =
       quarnel::decodeSectionChecked(source.get(), referenceOutput.get(), ch, length, outputLength);
-  const quarnel::DecodeResult actual =
-      quarnel::decodeSectionFast(source.get(), fastOutput.get(), ch, length, outputLength);
-
-  FUZZ_CHECK(actual.checksum == expected.checksum);
-  FUZZ_CHECK(actual.fault == expected.fault);
-  FUZZ_CHECK(actual.unreadBytes == expected.unreadBytes);
-  FUZZ_CHECK(std::memcmp(fastOutput.get(), referenceOutput.get(), outputSize) == 0);
+  // Both loops of the fast decoder, the one this machine picks and the
+  // portable one.
+  for (const quarnel::FastLoop loop : {quarnel::FastLoop::best, quarnel::FastLoop::portable}) {
+    const Buffer fastOutput = filled(outputSize, fill);
+    const quarnel::DecodeResult actual = quarnel::decodeSectionFastUsing(
+        loop, source.get(), fastOutput.get(), ch, length, outputLength);
+    FUZZ_CHECK(actual.checksum == expected.checksum);
+    FUZZ_CHECK(actual.fault == expected.fault);
+    FUZZ_CHECK(actual.unreadBytes == expected.unreadBytes);
+    FUZZ_CHECK(std::memcmp(fastOutput.get(), referenceOutput.get(), outputSize) == 0);
+  }
   return 0;
 }

@@ -27,6 +27,24 @@ using Bytes = std::vector<std::uint8_t>;
 using Decoder = DecodeResult (*)(const std::uint8_t*, std::uint8_t*, std::uint8_t, std::int32_t,
                                  std::int32_t);
 
+DecodeResult decodeBest(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
+                        std::int32_t dataLength, std::int32_t decompressedSize) {
+  return decodeSectionFastUsing(FastLoop::best, source, target, ch, dataLength, decompressedSize);
+}
+
+DecodeResult decodePortable(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
+                            std::int32_t dataLength, std::int32_t decompressedSize) {
+  return decodeSectionFastUsing(FastLoop::portable, source, target, ch, dataLength,
+                                decompressedSize);
+}
+
+// Both loops of the fast decoder; on a machine without the advance map's
+// instructions the first is the second.
+constexpr struct {
+  const char* name;
+  Decoder decoder;
+} fastDecoders[] = {{"best loop", decodeBest}, {"portable loop", decodePortable}};
+
 struct Decoding {
   Bytes output;
   DecodeResult result;
@@ -46,22 +64,26 @@ Decoding runDecoder(Decoder decoder, const Bytes& data, int ch, int size, std::u
   return {Bytes(target.get(), target.get() + length), result};
 }
 
-// Runs both decoders and reports every difference; returns the reference's
-// run so that a case can also check that it is the case it claims to be.
+// Runs the reference and both loops of the fast decoder and reports every
+// difference; returns the reference's run so that a case can also check
+// that it is the case it claims to be.
 Decoding expectSameResults(const Bytes& data, int ch, int size) {
   Decoding reference;
   // Two prior contents, so that bytes a damaged stream leaves alone show.
   for (const std::uint8_t prior : {std::uint8_t{0x00}, std::uint8_t{0xA5}}) {
     reference = runDecoder(decodeSectionChecked, data, ch, size, prior);
-    const Decoding fast = runDecoder(decodeSectionFast, data, ch, size, prior);
-    EXPECT_EQ(fast.result.checksum, reference.result.checksum) << "prior " << int{prior};
-    EXPECT_EQ(fast.result.fault, reference.result.fault) << "prior " << int{prior};
-    EXPECT_EQ(fast.result.unreadBytes, reference.result.unreadBytes) << "prior " << int{prior};
-    if (fast.output != reference.output) {
-      const auto at =
-          std::mismatch(fast.output.begin(), fast.output.end(), reference.output.begin());
-      ADD_FAILURE() << "outputs differ first at index " << (at.first - fast.output.begin())
-                    << " (prior " << int{prior} << ")";
+    for (const auto& [name, decoder] : fastDecoders) {
+      const Decoding fast = runDecoder(decoder, data, ch, size, prior);
+      const std::string where = std::string(name) + ", prior " + std::to_string(prior);
+      EXPECT_EQ(fast.result.checksum, reference.result.checksum) << where;
+      EXPECT_EQ(fast.result.fault, reference.result.fault) << where;
+      EXPECT_EQ(fast.result.unreadBytes, reference.result.unreadBytes) << where;
+      if (fast.output != reference.output) {
+        const auto at =
+            std::mismatch(fast.output.begin(), fast.output.end(), reference.output.begin());
+        ADD_FAILURE() << "outputs differ first at index " << (at.first - fast.output.begin())
+                      << " (" << where << ")";
+      }
     }
   }
   return reference;
@@ -186,6 +208,14 @@ std::vector<CrossCase> crossCases() {
   cases.push_back(wellFormed("MixedJustRoomy", mixedStream(280), 280));
   cases.push_back(wellFormed("MixedLong", mixedStream(9000), 9000));
   cases.push_back(wellFormed("SpareLeadingBytes", mixedStream(3000), 3000, 11));
+  {
+    // Long runs one after another leap further than a whole chunk of
+    // command starts the fast loop maps at a time.
+    BitStream runs;
+    for (int i = 0; i < 4; ++i)
+      runs.literals(pseudoRandomBytes(264, 60 + static_cast<std::uint32_t>(i)));
+    cases.push_back(wellFormed("LongRunsThenMixed", mixedStream(3000, runs, 4 * 264), 4056));
+  }
   cases.push_back(wellFormed("SpareLeadingBytesSmall", BitStream().literals(abcd), 4, 3));
   for (int n = 5; n <= 10; ++n) {
     // Streams of 6 to 12 bytes cross the point where whole words give out.
@@ -299,14 +329,17 @@ INSTANTIATE_TEST_SUITE_P(CraftedStreams, FastMatchesReference, testing::ValuesIn
 
 TEST(FastMatchesReference, ZeroSizesStayInsideTheBuffers) {
   std::uint8_t byte = 0x00;
-  const DecodeResult noData = decodeSectionFast(&byte, &byte, 8, 0, 1);
-  EXPECT_EQ(noData.fault, DecodeFault::streamExhausted);
-  EXPECT_EQ(byte, 0x00);
-  const DecodeResult noOutput = decodeSectionFast(&byte, nullptr, 8, 1, 0);
-  const DecodeResult reference = decodeSectionChecked(&byte, nullptr, 8, 1, 0);
-  EXPECT_EQ(noOutput.fault, reference.fault);
-  EXPECT_EQ(noOutput.checksum, reference.checksum);
-  EXPECT_EQ(noOutput.unreadBytes, reference.unreadBytes);
+  for (const auto& [name, decoder] : fastDecoders) {
+    SCOPED_TRACE(name);
+    const DecodeResult noData = decoder(&byte, &byte, 8, 0, 1);
+    EXPECT_EQ(noData.fault, DecodeFault::streamExhausted);
+    EXPECT_EQ(byte, 0x00);
+    const DecodeResult noOutput = decoder(&byte, nullptr, 8, 1, 0);
+    const DecodeResult reference = decodeSectionChecked(&byte, nullptr, 8, 1, 0);
+    EXPECT_EQ(noOutput.fault, reference.fault);
+    EXPECT_EQ(noOutput.checksum, reference.checksum);
+    EXPECT_EQ(noOutput.unreadBytes, reference.unreadBytes);
+  }
 }
 
 // Random bytes: nearly all damaged, stopping in every way at every point.
