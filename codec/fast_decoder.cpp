@@ -17,7 +17,7 @@
 // decodeRoomy, takes the next command's bits from the words peeked for the
 // current one, so the table look-ups follow each other without waiting on a
 // load at the new position. On x86-64 machines with AVX-512 VBMI,
-// decodeMapped first maps, for a chunk of 4096 bit positions at a time and
+// decodeMapped first maps, for a chunk of 16384 bit positions at a time and
 // 64 positions an instruction, how far a command starting at each reaches;
 // the walk is then one byte load and one add a command, and the table
 // look-up, the checks and the store all hang off it. A short literal run (1 to
@@ -366,16 +366,23 @@ std::uint64_t shortRunLiterals(Peeked w) {
 // all ones) on top of 24 bytes from `zeros`, or the 32 bytes from offset + 1
 // higher in the output for a copy; the bytes below the command are scratch.
 // A run takes its block from `zeros` because a load from just below out
-// would overlap the previous command's store and wait for it; it is chosen
-// by the mask, not by a branch, which would be as hard to predict as the
-// commands themselves. The block is loaded whole before it is stored, so a
+// would overlap the previous command's store and wait for it. The source is
+// chosen without a branch, which would be as hard to predict as the
+// commands themselves: by a conditional move on x86-64 (GCC makes a branch
+// of a conditional expression here, whatever it is told of the odds), by
+// the mask elsewhere. The block is loaded whole before it is stored, so a
 // copy whose distance is at least its count reads only final bytes.
 void storeFastCommand(std::uint8_t* out, std::uint64_t offset, std::uint64_t run,
                       std::uint64_t literals) {
   alignas(32) static constexpr std::uint8_t zeros[longestFastCopy] = {};
-  const auto copyFrom = reinterpret_cast<std::uintptr_t>(out + offset + 1 - longestFastCopy);
-  const auto* from = reinterpret_cast<const std::uint8_t*>(
+  const std::uint8_t* from = out + offset + 1 - longestFastCopy;
+#if defined(__x86_64__)
+  asm("test %2, %2\n\tcmovnz %1, %0" : "+r"(from) : "r"(zeros), "r"(run) : "cc");
+#else
+  const auto copyFrom = reinterpret_cast<std::uintptr_t>(from);
+  from = reinterpret_cast<const std::uint8_t*>(
       copyFrom ^ ((copyFrom ^ reinterpret_cast<std::uintptr_t>(zeros)) & run));
+#endif
   Lanes block;
   static_assert(sizeof block == longestFastCopy);
   std::memcpy(&block, from, sizeof block);
@@ -450,7 +457,9 @@ bool canMapAdvances() {
 // byte load and one add, and everything else a command does hangs off that
 // chain instead of lengthening it, as the table look-up of decodeRoomy
 // does.
-constexpr std::int64_t mapPositions = 4096;
+// The commands counted in advance are bounded by what is left of the chunk,
+// at the longest advance each: a long chunk makes for few stops to count.
+constexpr std::int64_t mapPositions = 16384;
 
 constexpr auto advanceByFirstSix = [] {
   std::array<std::uint8_t, 64> table{};
@@ -499,7 +508,7 @@ constexpr auto advanceByFirstSix = [] {
 struct FastEntry {
   std::uint8_t rotate;  // fieldBits: rotating the peeked word by it puts the offset lowest
   std::uint8_t count;
-  std::uint8_t run;  // 1 for a literal run
+  std::int8_t run;  // -1 for a literal run: a load that sign-extends it makes the mask
   std::uint8_t unused;
   std::uint16_t offsetMask;
   std::uint16_t minOffset;
@@ -511,7 +520,7 @@ constexpr auto fastEntries = [] {
     const Command c = commands[i];
     table[i] = FastEntry{.rotate = static_cast<std::uint8_t>(fieldBitsOf(c)),
                          .count = static_cast<std::uint8_t>(countOf(c)),
-                         .run = static_cast<std::uint8_t>(isLiteralRun(c)),
+                         .run = static_cast<std::int8_t>(isLiteralRun(c) ? -1 : 0),
                          .unused = 0,
                          .offsetMask = static_cast<std::uint16_t>((c >> 32) & 0xFFFF),
                          .minOffset = static_cast<std::uint16_t>(minOffsetOf(c))};
@@ -576,7 +585,8 @@ constexpr auto fastEntries = [] {
         break;
       }
       const Peeked w{bits, load64(byte - aheadBits / 8) << shift};
-      storeFastCommand(out, offset, 0 - std::uint64_t{e.run}, shortRunLiterals(w));
+      storeFastCommand(out, offset, static_cast<std::uint64_t>(std::int64_t{e.run}),
+                       shortRunLiterals(w));
       out -= e.count;
       r = next;
     } while (--rounds > 0);

@@ -13,7 +13,7 @@
 // from one table look-up, and short runs and copies are one 32-byte store,
 // built in a private output area and copied into the caller's buffer at the
 // end (codec/fast_decoder.cpp tells the details). The private areas take
-// about 128 KB of stack; sizes above 65535, which no section header gives,
+// about 144 KB of stack; sizes above 65535, which no section header gives,
 // are decoded by the reference instead.
 #pragma once
 
