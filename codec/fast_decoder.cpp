@@ -440,9 +440,13 @@ Progress decodeRoomy(const MirroredStream s, std::uint8_t* output, const std::in
 // permutes and multishifts of AVX-512 VBMI, decodeMapped AVX2 and BMI2.
 bool canMapAdvances() {
 #if defined(__x86_64__)
-  static const bool can = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
-                          __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi");
+  static const bool can = [] {
+    // Also for a caller that decodes before the program's constructors ran.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+  }();
   return can;
 #else
   return false;
