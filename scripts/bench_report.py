@@ -77,6 +77,12 @@ def report_decoders(runs):
                         speed_ratio)
         if values:
             print("  %s: fast / bit-at-a-time reference %s" % (corpus, spread(values)))
+    for corpus in corpora:
+        values = paired(runs, "decode/%s/portable" % corpus, "decode/%s/zstd" % corpus,
+                        speed_ratio)
+        if values:
+            print("  %s: the portable loop (what machines without AVX-512 VBMI run) / zstd %s"
+                  % (corpus, spread(values)))
 
 
 def report_whole_file(runs):
