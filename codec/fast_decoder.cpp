@@ -17,25 +17,25 @@
 // decodeRoomy, takes the next command's bits from the words peeked for the
 // current one, so the table look-ups follow each other without waiting on a
 // load at the new position. On x86-64 machines with AVX-512 VBMI,
-// decodeMapped first maps, for a chunk of 16384 bit positions at a time and
-// 64 positions an instruction, how far a command starting at each reaches;
-// the walk is then one byte load and one add a command, and the table
-// look-up, the checks and the store all hang off it. A short literal run (1 to
-// 8 bytes) and a copy of up to 32 bytes whose distance is at least its
-// length take one path without a branch: one fixed 32-byte store of either
-// eight literal bytes from the stream or 32 bytes from the output, chosen by
-// a mask. The bytes the store puts below the command are scratch that later
-// commands overwrite, which is why the output is built in the private area
-// (with room below its index 0) and only its finished part is copied into
-// the caller's buffer at the end: nothing outside [0, decompressedSize) is
-// written there, and bytes a damaged stream never reaches keep their value.
-// The fast path runs while there is room: t at least 32, so no fast command
-// can overflow, and the stream holding the bits of any fast command.
-// Everything else (a long run or copy, an overlapping copy, a copy reaching
-// beyond the output) leaves it through one check, and every command after
-// the room ends goes the same way: into finishCommand, which makes the
-// reference's checks in the reference's order, so each check is written
-// once.
+// decodeMapped first maps how far a command starting at each bit position
+// reaches, for a chunk of 16384 positions at a time and 64 positions in
+// three vector instructions; the walk is then one byte load and one add a
+// command, and the table look-up, the checks and the store all hang off it.
+// A short literal run (1 to 8 bytes) and a copy of up to 32 bytes whose
+// distance is at least its length take one path: one fixed 32-byte store of
+// either eight literal bytes from the stream or 32 bytes from the output,
+// chosen without a branch (storeFastCommand). The bytes the store puts
+// below the command are scratch that later commands overwrite, which is why
+// the output is built in the private area (with room below its index 0) and
+// only its finished part is copied into the caller's buffer at the end:
+// nothing outside [0, decompressedSize) is written there, and bytes a
+// damaged stream never reaches keep their value. The fast path runs while
+// there is room: t at least 32, so no fast command can overflow, and the
+// stream holding the bits of any fast command. Everything else (a long run
+// or copy, an overlapping copy, a copy reaching beyond the output) leaves
+// it through one check, and every command after the room ends goes the
+// same way: into finishCommand, which makes the reference's checks in the
+// reference's order, so each check is written once.
 #include "codec/fast_decoder.h"
 
 #include <algorithm>
