@@ -209,12 +209,12 @@ std::vector<CrossCase> crossCases() {
   cases.push_back(wellFormed("MixedLong", mixedStream(9000), 9000));
   cases.push_back(wellFormed("SpareLeadingBytes", mixedStream(3000), 3000, 11));
   {
-    // Long runs one after another leap further than a whole chunk of
-    // command starts the fast loop maps at a time.
+    // Eight long runs one after another, 2123 bits each: they leap further
+    // than the 16384 bit positions the map loop maps at a time.
     BitStream runs;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 8; ++i)
       runs.literals(pseudoRandomBytes(264, 60 + static_cast<std::uint32_t>(i)));
-    cases.push_back(wellFormed("LongRunsThenMixed", mixedStream(3000, runs, 4 * 264), 4056));
+    cases.push_back(wellFormed("LongRunsThenMixed", mixedStream(3000, runs, 8 * 264), 5112));
   }
   cases.push_back(wellFormed("SpareLeadingBytesSmall", BitStream().literals(abcd), 4, 3));
   for (int n = 5; n <= 10; ++n) {
