@@ -680,8 +680,4 @@ DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target,
   return decodeSectionFastUsing(FastLoop::best, source, target, ch, dataLength, decompressedSize);
 }
 
-bool fastLoopMapsAdvances() {
-  return canMapAdvances();
-}
-
 }  // namespace quarnel

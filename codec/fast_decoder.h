@@ -37,7 +37,4 @@ DecodeResult decodeSectionFastUsing(FastLoop loop, const std::uint8_t* source, s
                                     std::uint8_t ch, std::int32_t dataLength,
                                     std::int32_t decompressedSize);
 
-// Whether FastLoop::best is the advance-map loop on this machine.
-bool fastLoopMapsAdvances();
-
 }  // namespace quarnel
