@@ -7,7 +7,8 @@
 // little-endian load of eight bytes ending at a byte's copy gives that byte
 // and the seven that follow it in the stream, first bit on top: a field of
 // n bits is the word's top n bits and eight literal bits are the literal
-// byte itself. The last data byte gives only ch bits (with ch above 8, the
+// byte itself (on x86-64 machines with GFNI, one affine transform mirrors
+// 64 bytes). The last data byte gives only ch bits (with ch above 8, the
 // bits past its eighth are zeros); its copy is padded on the top side, so
 // that the stream proper starts at a small bit offset and every later byte
 // starts on a byte boundary.
@@ -110,22 +111,73 @@ struct MirroredStream {
   std::uint32_t xorOfAll;     // XOR of every data byte
 };
 
-MirroredStream mirrorStream(std::uint8_t* area, const std::uint8_t* source, std::uint8_t ch,
-                            std::int32_t dataLength) {
-  std::uint8_t* low = area + streamSlack;
-  std::memset(area, 0, streamSlack);
-  const std::int32_t body = dataLength - 1;  // every byte but the last, in file order
+// Mirrors the first n bytes of source into to, 16 bytes a step; returns the
+// XOR of the 8-byte words of the bytes it took, and how many it took.
+struct Mirrored {
+  std::uint64_t xorOfWords;
+  std::int32_t bytes;
+};
+
+Mirrored mirrorPairs(std::uint8_t* to, const std::uint8_t* source, std::int32_t n) {
   WordPair pairs{0, 0};
   std::int32_t i = 0;
-  for (; i + 16 <= body; i += 16) {
+  for (; i + 16 <= n; i += 16) {
     WordPair w;
     std::memcpy(&w, source + i, sizeof w);
     pairs ^= w;
     w = mirrorBytes(w);
-    std::memcpy(low + i, &w, sizeof w);
+    std::memcpy(to + i, &w, sizeof w);
   }
-  std::uint64_t wide = pairs[0] ^ pairs[1];
-  for (; i < body; ++i) {
+  return {pairs[0] ^ pairs[1], i};
+}
+
+#if defined(__x86_64__)
+// Whether this machine runs mirrorBlocks.
+bool canMirrorBlocks() {
+  static const bool can = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("gfni");
+  }();
+  return can;
+}
+
+// As mirrorPairs, 64 bytes a step: one affine transform over GF(2) mirrors
+// every byte, its matrix the bit-reversed identity.
+[[gnu::target("avx512f,avx512bw,gfni")]] Mirrored mirrorBlocks(std::uint8_t* to,
+                                                               const std::uint8_t* source,
+                                                               std::int32_t n) {
+  const __m512i reversed = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201u));
+  __m512i sum = _mm512_setzero_si512();
+  std::int32_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m512i w = _mm512_loadu_si512(source + i);
+    sum = _mm512_xor_si512(sum, w);
+    _mm512_storeu_si512(to + i, _mm512_gf2p8affine_epi64_epi8(w, reversed, 0));
+  }
+  alignas(64) std::uint64_t words[8];
+  _mm512_store_si512(words, sum);
+  std::uint64_t all = 0;
+  for (const std::uint64_t w : words) {
+    all ^= w;
+  }
+  const Mirrored rest = mirrorPairs(to + i, source + i, n - i);
+  return {all ^ rest.xorOfWords, i + rest.bytes};
+}
+#endif
+
+MirroredStream mirrorStream(std::uint8_t* area, const std::uint8_t* source, std::uint8_t ch,
+                            std::int32_t dataLength, [[maybe_unused]] bool inBlocks) {
+  std::uint8_t* low = area + streamSlack;
+  std::memset(area, 0, streamSlack);
+  const std::int32_t body = dataLength - 1;  // every byte but the last, in file order
+#if defined(__x86_64__)
+  const Mirrored done = inBlocks ? mirrorBlocks(low, source, body) : mirrorPairs(low, source, body);
+#else
+  const Mirrored done = mirrorPairs(low, source, body);
+#endif
+  std::uint64_t wide = done.xorOfWords;
+  for (std::int32_t i = done.bytes; i < body; ++i) {
     wide ^= source[i];
     low[i] = mirrorByte(source[i]);
   }
@@ -601,6 +653,18 @@ constexpr auto fastEntries = [] {
 }
 #endif
 
+// Whether the stream is mirrored by mirrorBlocks: for the best loop, where
+// the machine can; the portable loop keeps the portable mirror, so that
+// both are checked wherever the other runs.
+bool mirrorsInBlocks(FastLoop loop) {
+#if defined(__x86_64__)
+  return loop == FastLoop::best && canMirrorBlocks();
+#else
+  (void)loop;
+  return false;
+#endif
+}
+
 // The fast path while there is room, then the rest command by command
 // through finishCommand, at least one command in all (as the reference).
 Progress decodeCommands(const MirroredStream& s, std::uint8_t* output, std::int32_t size,
@@ -661,7 +725,7 @@ DecodeResult decodeSectionFastUsing(FastLoop loop, const std::uint8_t* source, s
   }
   alignas(64) std::uint8_t streamArea[streamAreaBytes];
   alignas(64) std::uint8_t outputArea[outputAreaBytes];
-  const MirroredStream s = mirrorStream(streamArea, source, ch, dataLength);
+  const MirroredStream s = mirrorStream(streamArea, source, ch, dataLength, mirrorsInBlocks(loop));
   std::uint8_t* output = outputArea + outputSlack;
   const Progress p = decodeCommands(s, output, size, loop);
   if (p.t < size) {

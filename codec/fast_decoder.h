@@ -27,10 +27,11 @@ DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target,
                                std::int32_t dataLength, std::int32_t decompressedSize);
 
 // The loop that runs while there is room. `best` is the one over an advance
-// map on x86-64 machines with AVX-512 VBMI, and the portable one elsewhere;
-// `portable` is the portable one everywhere, so that tests and fuzz targets
-// check both loops on a machine that runs the other. Both give the same
-// results.
+// map on x86-64 machines with AVX-512 VBMI, and the portable one elsewhere,
+// and mirrors the stream 64 bytes a step on machines with AVX-512 and GFNI;
+// `portable` is the portable loop and mirror everywhere, so that tests and
+// fuzz targets check both of each on a machine that runs the other. Both
+// give the same results.
 enum class FastLoop { best, portable };
 
 DecodeResult decodeSectionFastUsing(FastLoop loop, const std::uint8_t* source, std::uint8_t* target,
