@@ -78,6 +78,13 @@ inline std::size_t batchBudgetFor(const SectionReader& reader) {
 // read that fails ends the batch before its section (readError).
 void checkBatch(SectionBatch& batch);
 
+// As checkBatch, for consumers that need only the verdicts (test, list): a
+// pending section's data and every section's decoded bytes go into buffers
+// of the thread that runs it, which stay in its cache, rather than into the
+// batch's, which each thread in turn would write to. The batch's sections
+// then hold neither.
+void checkBatchForVerdicts(SectionBatch& batch);
+
 // Wraps the consumer of batches from a headers-first walk so that a data
 // read that failed ends the walk as the plain walk ends at a failed read:
 // the sections before it are consumed, then the reader takes the error (so

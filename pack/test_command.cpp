@@ -35,7 +35,7 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
             },
             batchBudgetFor(reader));
       },
-      checkBatch, consumeInFileOrder(reader, [&](const SectionBatch& batch) {
+      checkBatchForVerdicts, consumeInFileOrder(reader, [&](const SectionBatch& batch) {
         for (std::size_t i = 0; i < batch.count; ++i) {
           const CheckedSection& s = batch.sections[i];
           bytes += s.record.header.decompressedSize;

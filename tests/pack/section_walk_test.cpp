@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 
 #include "pack/section_batch.h"
 #include "pack/section_check.h"
@@ -150,10 +151,25 @@ TEST(SectionWalk, BytesADamagedSectionNeverReachesAreZeroAfterAFullOne) {
   EXPECT_EQ(w.sections[2].output, std::string(83, '\0') + "A");
 }
 
+// Both ways of checking a batch: keeping the data and decoded bytes in it,
+// or taking only the verdicts.
+struct BatchCheck {
+  const char* name;
+  void (*check)(SectionBatch&);
+};
+
+const BatchCheck batchChecks[] = {{"KeepingBytes", checkBatch},
+                                  {"VerdictsOnly", checkBatchForVerdicts}};
+
+class BatchChecks : public testing::TestWithParam<BatchCheck> {};
+
+INSTANTIATE_TEST_SUITE_P(SectionWalk, BatchChecks, testing::ValuesIn(batchChecks),
+                         caseName<BatchCheck>);
+
 // A data read that fails on a checking thread ends the walk there: the
 // sections before it count, the reader fails with the read's error, and
 // what was read ahead is passed over.
-TEST(SectionWalk, AFailedDataReadEndsAHeadersFirstWalkThere) {
+TEST_P(BatchChecks, AFailedDataReadEndsAHeadersFirstWalkThere) {
   std::FILE* file = std::tmpfile();
   const std::string bytes = sampleFile() + sampleFile();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -171,7 +187,7 @@ TEST(SectionWalk, AFailedDataReadEndsAHeadersFirstWalkThere) {
   }));
   EXPECT_EQ(step, ReadStep::end);
   first.sections[2].record.pendingFile = 1000;  // no such descriptor: the read fails
-  checkBatch(first);
+  GetParam().check(first);
   EXPECT_EQ(first.count, 2u);
   EXPECT_EQ(first.readError, EBADF);
 
@@ -189,6 +205,62 @@ TEST(SectionWalk, AFailedDataReadEndsAHeadersFirstWalkThere) {
   EXPECT_EQ(reader.sectionsRead, 2u);
   SectionRecord record;
   EXPECT_EQ(readNextSection(reader, record), ReadStep::failed);
+  std::fclose(file);
+}
+
+// The verdicts alone, decoded in the checking thread's own buffers, are
+// those of checkBatch, whatever those buffers held before: here sound
+// sections come before and after a damaged one of the same size, a
+// mismatched one and a cut one, and the batch is checked twice, on this
+// thread and on a new one.
+TEST(SectionWalk, VerdictsOnlyAreTheVerdictsOfTheBytesKept) {
+  const std::vector<std::uint8_t> cut = BitStream().literals({'A'}).bytes(5);
+  const std::vector<std::uint8_t> one = BitStream().literals({'B'}).bytes(5);
+  const std::string bytes = sampleFile() + makeSection(5, 0, 84, cut) +
+                            makeSection(5, xorOf(one) ^ 1, 1, one) + sampleFile() +
+                            makeSection(5, xorOf(one), 1, one, 13);
+  std::FILE* file = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  for (const bool headersFirst : {false, true}) {
+    SCOPED_TRACE(headersFirst ? "headers first" : "plain");
+    const auto fill = [&](SectionBatch& batch) {
+      std::rewind(file);
+      SectionReader reader = headersFirst ? startReadingHeadersFirst(file) : startReading(file);
+      EXPECT_TRUE(fillBatch(batch, [&](SectionRecord& r) {
+        return readNextSection(reader, r) == ReadStep::section;
+      }));
+    };
+    SectionBatch kept;
+    fill(kept);
+    checkBatch(kept);
+    ASSERT_EQ(kept.count, 7u);
+    for (int pass = 0; pass < 2; ++pass) {
+      SectionBatch verdicts;
+      fill(verdicts);
+      if (pass == 0) {
+        checkBatchForVerdicts(verdicts);
+      } else {
+        std::thread([&] { checkBatchForVerdicts(verdicts); }).join();
+      }
+      ASSERT_EQ(verdicts.count, kept.count);
+      EXPECT_EQ(verdicts.readError, 0);
+      for (std::size_t i = 0; i < kept.count; ++i) {
+        const SectionVerdict& want = kept.sections[i].verdict;
+        const SectionVerdict& got = verdicts.sections[i].verdict;
+        EXPECT_EQ(got.status, want.status) << i;
+        EXPECT_EQ(got.computedChecksum, want.computedChecksum) << i;
+        EXPECT_EQ(got.fault, want.fault) << i;
+        EXPECT_EQ(got.unreadBytes, want.unreadBytes) << i;
+        EXPECT_TRUE(verdicts.sections[i].output.empty()) << i;
+        if (headersFirst) {
+          EXPECT_TRUE(verdicts.sections[i].record.data.empty()) << i;
+        }
+      }
+    }
+    EXPECT_EQ(kept.sections[2].verdict.status, SectionStatus::damaged);
+    EXPECT_EQ(kept.sections[3].verdict.status, SectionStatus::checksumMismatch);
+    EXPECT_EQ(kept.sections[6].verdict.status, SectionStatus::truncated);
+  }
   std::fclose(file);
 }
 
