@@ -1,10 +1,12 @@
 // Work on a stream of items with several threads while everything the user
 // sees stays in the stream's order. The calling thread fills items one at a
 // time (reading the input strictly forward), worker threads run the pure
-// per-item work (and so does the calling thread while it would wait), and
-// the calling thread consumes the finished items strictly in the order they
-// were filled. So output, messages and files written are
-// the same for any thread count; only the time differs.
+// per-item work (and so does the calling thread while it would wait, when
+// no worker is free to take the item: an item it takes holds up filling
+// and consuming until it is done), and the calling thread consumes the
+// finished items strictly in the order they were filled. So output,
+// messages and files written are the same for any thread count; only the
+// time differs.
 //
 // Worker threads take no signals, so a signal handler always runs on the
 // calling thread, the one that opens and writes files.
@@ -52,12 +54,15 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
   std::condition_variable workDone;   // a slot's work finished
   std::size_t filled = 0;             // slots [consumed, filled) are in use
   std::size_t claimed = 0;            // slots [consumed, claimed) have been taken up
+  unsigned idle = 0;                  // workers waiting for work, or woken and not yet running
   bool ended = false;
 
   const auto workLoop = [&] {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
+      ++idle;
       workAdded.wait(guard, [&] { return claimed < filled || ended; });
+      --idle;
       if (claimed == filled) {
         return;
       }
@@ -111,7 +116,7 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
     {
       std::unique_lock<std::mutex> guard(lock);
       while (done[index] == 0) {
-        if (claimed == filled) {
+        if (claimed == filled || idle != 0) {
           workDone.wait(guard);
           continue;
         }
