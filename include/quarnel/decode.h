@@ -6,7 +6,7 @@
 // allocates, prints, throws or fails; a stream that breaks the format stops
 // decoding before the offending command writes anything, and the fault is
 // named in the result. Output bytes that a damaged stream never reaches keep
-// their prior value. decodeSectionData works in about 128 KB of stack.
+// their prior value. decodeSectionData works in about 144 KB of stack.
 #pragma once
 
 #include <cstdint>

@@ -10,7 +10,7 @@
  * nothing is written outside [dst, dst + dst_capacity); no C++ exception
  * leaves the library; nothing is allocated that the caller must free; no
  * state is kept between calls, so any thread may call at any time. A pointer
- * may be NULL only when its size is 0. Decoding works in about 128 KB of
+ * may be NULL only when its size is 0. Decoding works in about 144 KB of
  * stack; encoding allocates its working memory on the heap and frees it.
  *
  * Errors are negative int64_t codes; quarnel_error_name gives each a text. */
