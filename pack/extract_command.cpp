@@ -148,7 +148,8 @@ int runExtract(const PackOptions& options) {
   runInOrder<SectionBatch>(
       threadsToUse(options),
       [&](SectionBatch& batch) { return fillBatch(batch, readChosen, batchBudgetFor(reader)); },
-      checkBatch, consumeInFileOrder(reader, [&](const SectionBatch& batch) {
+      [](SectionBatch& batch) { checkBatch(batch, BatchKeeps::output); },
+      consumeInFileOrder(reader, [&](const SectionBatch& batch) {
         for (std::size_t i = 0; i < batch.count && !ex.stopped; ++i) {
           const CheckedSection& s = batch.sections[i];
           if (join) {

@@ -45,7 +45,7 @@ FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned thre
             batchBudgetFor(reader));
       },
       [json, verbose](SectionBatch& batch) {
-        checkBatchForVerdicts(batch);
+        checkBatch(batch, BatchKeeps::verdicts);
         batch.text.clear();
         for (std::size_t i = 0; i < batch.count; ++i) {
           const CheckedSection& s = batch.sections[i];

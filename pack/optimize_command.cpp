@@ -31,7 +31,7 @@ struct OptimizeBatch {
 };
 
 void optimizeBatch(OptimizeBatch& b) {
-  checkBatch(b.batch);
+  checkBatch(b.batch, BatchKeeps::dataAndOutput);
   if (b.results.size() < b.batch.count) {
     b.results.resize(b.batch.count);
   }

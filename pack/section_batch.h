@@ -73,17 +73,17 @@ inline std::size_t batchBudgetFor(const SectionReader& reader) {
   return reader.headersFirstFile >= 0 ? headersFirstBatchByteBudget : batchByteBudget;
 }
 
+// What a checked batch holds besides the verdicts: the data and the decoded
+// bytes (optimize), the decoded bytes alone (extract), or nothing (test,
+// list).
+enum class BatchKeeps : std::uint8_t { dataAndOutput, output, verdicts };
+
 // Reads the data a headers-first walk left pending, then checks every
 // section of the batch; a pure function of the records and the file. A
-// read that fails ends the batch before its section (readError).
-void checkBatch(SectionBatch& batch);
-
-// As checkBatch, for consumers that need only the verdicts (test, list): a
-// pending section's data and every section's decoded bytes go into buffers
-// of the thread that runs it, which stay in its cache, rather than into the
-// batch's, which each thread in turn would write to. The batch's sections
-// then hold neither.
-void checkBatchForVerdicts(SectionBatch& batch);
+// read that fails ends the batch before its section (readError). What the
+// batch does not keep goes into buffers of the thread that runs it, so a
+// pending section's record then holds no data afterwards.
+void checkBatch(SectionBatch& batch, BatchKeeps keeps);
 
 // Wraps the consumer of batches from a headers-first walk so that a data
 // read that failed ends the walk as the plain walk ends at a failed read:

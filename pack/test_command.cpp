@@ -35,7 +35,8 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
             },
             batchBudgetFor(reader));
       },
-      checkBatchForVerdicts, consumeInFileOrder(reader, [&](const SectionBatch& batch) {
+      [](SectionBatch& batch) { checkBatch(batch, BatchKeeps::verdicts); },
+      consumeInFileOrder(reader, [&](const SectionBatch& batch) {
         for (std::size_t i = 0; i < batch.count; ++i) {
           const CheckedSection& s = batch.sections[i];
           bytes += s.record.header.decompressedSize;

@@ -151,20 +151,20 @@ TEST(SectionWalk, BytesADamagedSectionNeverReachesAreZeroAfterAFullOne) {
   EXPECT_EQ(w.sections[2].output, std::string(83, '\0') + "A");
 }
 
-// Both ways of checking a batch: keeping the data and decoded bytes in it,
-// or taking only the verdicts.
-struct BatchCheck {
+// Both things a checked batch may keep.
+struct KeepCase {
   const char* name;
-  void (*check)(SectionBatch&);
+  BatchKeeps keeps;
 };
 
-const BatchCheck batchChecks[] = {{"KeepingBytes", checkBatch},
-                                  {"VerdictsOnly", checkBatchForVerdicts}};
+const KeepCase keepCases[] = {{"DataAndOutput", BatchKeeps::dataAndOutput},
+                              {"Output", BatchKeeps::output},
+                              {"Verdicts", BatchKeeps::verdicts}};
 
-class BatchChecks : public testing::TestWithParam<BatchCheck> {};
+class BatchChecks : public testing::TestWithParam<KeepCase> {};
 
-INSTANTIATE_TEST_SUITE_P(SectionWalk, BatchChecks, testing::ValuesIn(batchChecks),
-                         caseName<BatchCheck>);
+INSTANTIATE_TEST_SUITE_P(SectionWalk, BatchChecks, testing::ValuesIn(keepCases),
+                         caseName<KeepCase>);
 
 // A data read that fails on a checking thread ends the walk there: the
 // sections before it count, the reader fails with the read's error, and
@@ -187,7 +187,7 @@ TEST_P(BatchChecks, AFailedDataReadEndsAHeadersFirstWalkThere) {
   }));
   EXPECT_EQ(step, ReadStep::end);
   first.sections[2].record.pendingFile = 1000;  // no such descriptor: the read fails
-  GetParam().check(first);
+  checkBatch(first, GetParam().keeps);
   EXPECT_EQ(first.count, 2u);
   EXPECT_EQ(first.readError, EBADF);
 
@@ -208,12 +208,13 @@ TEST_P(BatchChecks, AFailedDataReadEndsAHeadersFirstWalkThere) {
   std::fclose(file);
 }
 
-// The verdicts alone, decoded in the checking thread's own buffers, are
-// those of checkBatch, whatever those buffers held before: here sound
-// sections come before and after a damaged one of the same size, a
-// mismatched one and a cut one, and the batch is checked twice, on this
-// thread and on a new one.
-TEST(SectionWalk, VerdictsOnlyAreTheVerdictsOfTheBytesKept) {
+// A checked batch holds the verdicts and, when it keeps them, the decoded
+// bytes of checkSection, whatever the checking thread's own buffers held
+// before: here sound sections come before and after a damaged one of the
+// same size, a mismatched one and a cut one, and the batch is checked twice,
+// on this thread and on a new one. A pending section's data is kept only
+// when the batch keeps it.
+TEST_P(BatchChecks, HoldWhatCheckSectionGives) {
   const std::vector<std::uint8_t> cut = BitStream().literals({'A'}).bytes(5);
   const std::vector<std::uint8_t> one = BitStream().literals({'B'}).bytes(5);
   const std::string bytes = sampleFile() + makeSection(5, 0, 84, cut) +
@@ -230,36 +231,52 @@ TEST(SectionWalk, VerdictsOnlyAreTheVerdictsOfTheBytesKept) {
         return readNextSection(reader, r) == ReadStep::section;
       }));
     };
-    SectionBatch kept;
-    fill(kept);
-    checkBatch(kept);
-    ASSERT_EQ(kept.count, 7u);
+    // What checkSection gives on each record, its data read first.
+    SectionBatch reference;
+    fill(reference);
+    ASSERT_EQ(reference.count, 7u);
+    std::vector<SectionVerdict> verdicts;
+    std::vector<std::vector<std::uint8_t>> outputs;
+    for (std::size_t i = 0; i < reference.count; ++i) {
+      SectionRecord& record = reference.sections[i].record;
+      int error = 0;
+      ASSERT_TRUE(readPendingData(record, error));
+      std::vector<std::uint8_t> output;
+      verdicts.push_back(checkSection(record, output));
+      outputs.push_back(output);
+    }
+    EXPECT_EQ(verdicts[2].status, SectionStatus::damaged);
+    EXPECT_EQ(verdicts[3].status, SectionStatus::checksumMismatch);
+    EXPECT_EQ(verdicts[6].status, SectionStatus::truncated);
+
     for (int pass = 0; pass < 2; ++pass) {
-      SectionBatch verdicts;
-      fill(verdicts);
+      SectionBatch batch;
+      fill(batch);
       if (pass == 0) {
-        checkBatchForVerdicts(verdicts);
+        checkBatch(batch, GetParam().keeps);
       } else {
-        std::thread([&] { checkBatchForVerdicts(verdicts); }).join();
+        std::thread([&] { checkBatch(batch, GetParam().keeps); }).join();
       }
-      ASSERT_EQ(verdicts.count, kept.count);
-      EXPECT_EQ(verdicts.readError, 0);
-      for (std::size_t i = 0; i < kept.count; ++i) {
-        const SectionVerdict& want = kept.sections[i].verdict;
-        const SectionVerdict& got = verdicts.sections[i].verdict;
-        EXPECT_EQ(got.status, want.status) << i;
-        EXPECT_EQ(got.computedChecksum, want.computedChecksum) << i;
-        EXPECT_EQ(got.fault, want.fault) << i;
-        EXPECT_EQ(got.unreadBytes, want.unreadBytes) << i;
-        EXPECT_TRUE(verdicts.sections[i].output.empty()) << i;
-        if (headersFirst) {
-          EXPECT_TRUE(verdicts.sections[i].record.data.empty()) << i;
+      ASSERT_EQ(batch.count, reference.count);
+      EXPECT_EQ(batch.readError, 0);
+      for (std::size_t i = 0; i < batch.count; ++i) {
+        const SectionVerdict& got = batch.sections[i].verdict;
+        EXPECT_EQ(got.status, verdicts[i].status) << i;
+        EXPECT_EQ(got.computedChecksum, verdicts[i].computedChecksum) << i;
+        EXPECT_EQ(got.fault, verdicts[i].fault) << i;
+        EXPECT_EQ(got.unreadBytes, verdicts[i].unreadBytes) << i;
+        if (GetParam().keeps == BatchKeeps::verdicts) {
+          EXPECT_TRUE(batch.sections[i].output.empty()) << i;
+        } else {
+          EXPECT_EQ(batch.sections[i].output, outputs[i]) << i;
+        }
+        if (GetParam().keeps == BatchKeeps::dataAndOutput || !headersFirst) {
+          EXPECT_EQ(batch.sections[i].record.data, reference.sections[i].record.data) << i;
+        } else {
+          EXPECT_TRUE(batch.sections[i].record.data.empty()) << i;
         }
       }
     }
-    EXPECT_EQ(kept.sections[2].verdict.status, SectionStatus::damaged);
-    EXPECT_EQ(kept.sections[3].verdict.status, SectionStatus::checksumMismatch);
-    EXPECT_EQ(kept.sections[6].verdict.status, SectionStatus::truncated);
   }
   std::fclose(file);
 }
