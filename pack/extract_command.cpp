@@ -145,20 +145,21 @@ int runExtract(const PackOptions& options) {
     }
     return false;
   };
+  auto consume = consumeInFileOrder(reader, [&](const SectionBatch& batch) {
+    for (std::size_t i = 0; i < batch.count && !ex.stopped; ++i) {
+      const CheckedSection& s = batch.sections[i];
+      if (join) {
+        joinSection(ex, s.record, s.output, s.verdict);
+      } else {
+        extractSection(ex, s.record, s.output, s.verdict);
+      }
+    }
+  });
   runInOrder<SectionBatch>(
       threadsToUse(options),
       [&](SectionBatch& batch) { return fillBatch(batch, readChosen, batchBudgetFor(reader)); },
-      [](SectionBatch& batch) { checkBatch(batch, BatchKeeps::output); },
-      consumeInFileOrder(reader, [&](const SectionBatch& batch) {
-        for (std::size_t i = 0; i < batch.count && !ex.stopped; ++i) {
-          const CheckedSection& s = batch.sections[i];
-          if (join) {
-            joinSection(ex, s.record, s.output, s.verdict);
-          } else {
-            extractSection(ex, s.record, s.output, s.verdict);
-          }
-        }
-      }));
+      [](SectionBatch& batch) { checkBatch(batch, BatchKeeps::output); }, consume,
+      batchSlotsPerThread);
 
   // After a stop what follows was not read, so there is nothing more to say
   // about it. With -s only the chosen sections matter: whatever follows them

@@ -34,6 +34,12 @@ struct FileListing {
 FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned threads) {
   FileListing listing;
   SectionReader reader = startReadingHeadersFirst(file);
+  auto consume = consumeInFileOrder(reader, [&](const SectionBatch& batch) {
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      addToTotals(listing.totals, batch.sections[i].record, batch.sections[i].verdict);
+    }
+    std::fwrite(batch.text.data(), 1, batch.text.size(), stdout);
+  });
   runInOrder<SectionBatch>(
       threads,
       [&](SectionBatch& batch) {
@@ -56,12 +62,7 @@ FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned thre
           }
         }
       },
-      consumeInFileOrder(reader, [&](const SectionBatch& batch) {
-        for (std::size_t i = 0; i < batch.count; ++i) {
-          addToTotals(listing.totals, batch.sections[i].record, batch.sections[i].verdict);
-        }
-        std::fwrite(batch.text.data(), 1, batch.text.size(), stdout);
-      }));
+      consume, batchSlotsPerThread);
   listing.end.end = walkEnd(reader);
   listing.end.trailingBytes = reader.trailingBytes;
   if (listing.end.end == WalkEnd::readFailed) {

@@ -11,9 +11,10 @@
 // Worker threads take no signals, so a signal handler always runs on the
 // calling thread, the one that opens and writes files.
 //
-// Memory is bounded: items live in a fixed ring of slots (slotsPerThread per
-// worker), reused round and round; filling waits while every slot is taken.
-// Nothing grows with the length of the stream.
+// Memory is bounded: items live in a fixed ring of slots (slotsEach per
+// thread, slotsPerThread unless the caller says), reused round and round;
+// filling waits while every slot is taken. Nothing grows with the length of
+// the stream.
 #pragma once
 
 #include <pthread.h>
@@ -36,7 +37,8 @@ inline constexpr std::size_t slotsPerThread = 2;
 // consume(Slot&): on the calling thread, in fill order.
 // With threads <= 1 everything runs on the calling thread, one item at a time.
 template <typename Slot, typename Fill, typename Work, typename Consume>
-void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
+void runInOrder(unsigned threads, Fill fill, Work work, Consume consume,
+                std::size_t slotsEach = slotsPerThread) {
   if (threads <= 1) {
     Slot slot;
     while (fill(slot)) {
@@ -46,7 +48,7 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
     return;
   }
 
-  const std::size_t ringSize = slotsPerThread * threads;
+  const std::size_t ringSize = (slotsEach < 1 ? 1 : slotsEach) * threads;
   std::vector<Slot> slots(ringSize);
   std::vector<unsigned char> done(ringSize, 0);  // guarded by lock
   std::mutex lock;
@@ -116,7 +118,8 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume) {
     {
       std::unique_lock<std::mutex> guard(lock);
       while (done[index] == 0) {
-        if (claimed == filled || idle != 0) {
+        // Items the idle workers will take are left to them.
+        if (filled - claimed <= idle) {
           workDone.wait(guard);
           continue;
         }

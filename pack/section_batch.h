@@ -28,6 +28,13 @@ inline constexpr std::size_t batchByteBudget = 64 * 1024;
 // hand-offs between threads cost about as much as the decoding.
 inline constexpr std::size_t headersFirstBatchByteBudget = 256 * 1024;
 
+// Ring slots a thread for batches (see ordered_work.h). The calling thread
+// decodes a batch now and then, and fills none meanwhile; four batches a
+// thread keep the workers busy through that where two did not. Read
+// headers first, a batch that keeps no bytes (BatchKeeps below) holds
+// little more than the headers.
+inline constexpr std::size_t batchSlotsPerThread = 4;
+
 struct CheckedSection {
   SectionRecord record;
   std::vector<std::uint8_t> output;  // the decoded bytes

@@ -25,6 +25,18 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
   std::uint64_t problems = 0;
   std::uint64_t bytes = 0;
   SectionReader reader = startReadingHeadersFirst(file);
+  auto consume = consumeInFileOrder(reader, [&](const SectionBatch& batch) {
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      const CheckedSection& s = batch.sections[i];
+      bytes += s.record.header.decompressedSize;
+      if (s.verdict.status != SectionStatus::ok) {
+        ++problems;
+        if (sayProblems) {
+          reportAboutFile(name, describeSectionProblem(s.record, s.verdict));
+        }
+      }
+    }
+  });
   runInOrder<SectionBatch>(
       threadsToUse(options),
       [&](SectionBatch& batch) {
@@ -35,19 +47,8 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
             },
             batchBudgetFor(reader));
       },
-      [](SectionBatch& batch) { checkBatch(batch, BatchKeeps::verdicts); },
-      consumeInFileOrder(reader, [&](const SectionBatch& batch) {
-        for (std::size_t i = 0; i < batch.count; ++i) {
-          const CheckedSection& s = batch.sections[i];
-          bytes += s.record.header.decompressedSize;
-          if (s.verdict.status != SectionStatus::ok) {
-            ++problems;
-            if (sayProblems) {
-              reportAboutFile(name, describeSectionProblem(s.record, s.verdict));
-            }
-          }
-        }
-      }));
+      [](SectionBatch& batch) { checkBatch(batch, BatchKeeps::verdicts); }, consume,
+      batchSlotsPerThread);
   // A file that cannot be read is named even with -q.
   if (const WalkEnd end = walkEnd(reader); end != WalkEnd::sound) {
     ++problems;

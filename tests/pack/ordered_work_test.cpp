@@ -24,16 +24,17 @@ struct Item {
 struct OrderCase {
   unsigned threads;
   std::size_t items;
+  std::size_t slotsEach;
 };
 
 void PrintTo(const OrderCase& c, std::ostream* os) {
-  *os << c.threads << " threads, " << c.items << " items";
+  *os << c.threads << " threads, " << c.items << " items, " << c.slotsEach << " slots each";
 }
 
 class RunInOrder : public testing::TestWithParam<OrderCase> {};
 
 TEST_P(RunInOrder, WorksEachItemOnceAndConsumesInFillOrder) {
-  const auto [threads, items] = GetParam();
+  const auto [threads, items, slotsEach] = GetParam();
   std::size_t filled = 0;
   std::size_t consumed = 0;
   std::size_t mostInFlight = 0;
@@ -58,22 +59,25 @@ TEST_P(RunInOrder, WorksEachItemOnceAndConsumesInFillOrder) {
         allWell = allWell && item.number == consumed && item.worked == 1 &&
                   item.square == item.number * item.number;
         ++consumed;
-      });
+      },
+      slotsEach);
   EXPECT_TRUE(allWell);
   EXPECT_EQ(consumed, items);
   EXPECT_EQ(workRuns.load(), items);
-  EXPECT_LE(mostInFlight, threads <= 1 ? 1 : slotsPerThread * threads);
+  EXPECT_LE(mostInFlight, threads <= 1 ? 1 : slotsEach * threads);
 }
 
 std::string orderCaseName(const testing::TestParamInfo<OrderCase>& param) {
   return std::to_string(param.param.threads) + "Threads" + std::to_string(param.param.items) +
-         "Items";
+         "Items" + std::to_string(param.param.slotsEach) + "Slots";
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadsAndItems, RunInOrder,
-                         testing::Values(OrderCase{1, 0}, OrderCase{1, 5}, OrderCase{2, 0},
-                                         OrderCase{2, 1}, OrderCase{2, 1000}, OrderCase{3, 7},
-                                         OrderCase{8, 5000}, OrderCase{32, 3}),
+                         testing::Values(OrderCase{1, 0, 2}, OrderCase{1, 5, 2}, OrderCase{2, 0, 2},
+                                         OrderCase{2, 1, 2}, OrderCase{2, 1000, 2},
+                                         OrderCase{2, 1000, 1}, OrderCase{3, 7, 2},
+                                         OrderCase{8, 5000, 2}, OrderCase{8, 5000, 4},
+                                         OrderCase{32, 3, 4}),
                          orderCaseName);
 
 }  // namespace
