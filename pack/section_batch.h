@@ -89,7 +89,7 @@ enum class BatchKeeps : std::uint8_t { dataAndOutput, output, verdicts };
 // section of the batch; a pure function of the records and the file. A
 // read that fails ends the batch before its section (readError). What the
 // batch does not keep goes into buffers of the thread that runs it, so a
-// pending section's record then holds no data afterwards.
+// pending section's record then holds no data.
 void checkBatch(SectionBatch& batch, BatchKeeps keeps);
 
 // Wraps the consumer of batches from a headers-first walk so that a data

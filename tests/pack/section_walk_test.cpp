@@ -151,7 +151,7 @@ TEST(SectionWalk, BytesADamagedSectionNeverReachesAreZeroAfterAFullOne) {
   EXPECT_EQ(w.sections[2].output, std::string(83, '\0') + "A");
 }
 
-// Both things a checked batch may keep.
+// The three things a checked batch may keep.
 struct KeepCase {
   const char* name;
   BatchKeeps keeps;
