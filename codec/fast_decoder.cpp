@@ -135,7 +135,7 @@ Mirrored mirrorPairs(std::uint8_t* to, const std::uint8_t* source, std::int32_t 
 // Whether this machine runs mirrorBlocks.
 bool canMirrorBlocks() {
   static const bool can = [] {
-    __builtin_cpu_init();
+    __builtin_cpu_init();  // as in canMapAdvances
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("gfni");
   }();
@@ -166,13 +166,17 @@ bool canMirrorBlocks() {
 }
 #endif
 
+// The best loop takes mirrorBlocks where the machine can; the portable loop
+// keeps mirrorPairs, so that both are checked wherever the other runs.
 MirroredStream mirrorStream(std::uint8_t* area, const std::uint8_t* source, std::uint8_t ch,
-                            std::int32_t dataLength, [[maybe_unused]] bool inBlocks) {
+                            std::int32_t dataLength, [[maybe_unused]] FastLoop loop) {
   std::uint8_t* low = area + streamSlack;
   std::memset(area, 0, streamSlack);
   const std::int32_t body = dataLength - 1;  // every byte but the last, in file order
 #if defined(__x86_64__)
-  const Mirrored done = inBlocks ? mirrorBlocks(low, source, body) : mirrorPairs(low, source, body);
+  const Mirrored done = loop == FastLoop::best && canMirrorBlocks()
+                            ? mirrorBlocks(low, source, body)
+                            : mirrorPairs(low, source, body);
 #else
   const Mirrored done = mirrorPairs(low, source, body);
 #endif
@@ -653,18 +657,6 @@ constexpr auto fastEntries = [] {
 }
 #endif
 
-// Whether the stream is mirrored by mirrorBlocks: for the best loop, where
-// the machine can; the portable loop keeps the portable mirror, so that
-// both are checked wherever the other runs.
-bool mirrorsInBlocks(FastLoop loop) {
-#if defined(__x86_64__)
-  return loop == FastLoop::best && canMirrorBlocks();
-#else
-  (void)loop;
-  return false;
-#endif
-}
-
 // The fast path while there is room, then the rest command by command
 // through finishCommand, at least one command in all (as the reference).
 Progress decodeCommands(const MirroredStream& s, std::uint8_t* output, std::int32_t size,
@@ -725,7 +717,7 @@ DecodeResult decodeSectionFastUsing(FastLoop loop, const std::uint8_t* source, s
   }
   alignas(64) std::uint8_t streamArea[streamAreaBytes];
   alignas(64) std::uint8_t outputArea[outputAreaBytes];
-  const MirroredStream s = mirrorStream(streamArea, source, ch, dataLength, mirrorsInBlocks(loop));
+  const MirroredStream s = mirrorStream(streamArea, source, ch, dataLength, loop);
   std::uint8_t* output = outputArea + outputSlack;
   const Progress p = decodeCommands(s, output, size, loop);
   if (p.t < size) {
