@@ -1,5 +1,6 @@
 // `create`: one section per input FILE, in order, or with --split as many
-// consecutive sections as a FILE needs. They are written to a temporary
+// consecutive sections as a FILE needs (none for an empty one, which is
+// refused without --split). They are written to a temporary
 // file beside OUT and put in place only when every FILE has been encoded
 // and written (see output_file.h). Any refusal, failure or clean-up signal
 // removes the temporary file, so OUT is either the complete new file or
@@ -227,6 +228,13 @@ void addSlot(Creation& c, InputCursor& cursor, const CreateSlot& slot) {
   const std::string name = shownInputName(*slot.name);
   if (!slot.readError.empty()) {
     fail(c, name, slot.readError);
+    return;
+  }
+  if (slot.empty && c.options.split) {
+    // No bytes, no section: the joined sections are still the FILEs' bytes.
+    if (c.options.verbosity > 0) {
+      report(c, name, emptyFileNoSection);
+    }
     return;
   }
   if (slot.empty) {

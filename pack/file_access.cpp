@@ -16,7 +16,15 @@ std::string systemError(int error) {
   return std::strerror(error);
 }
 
+bool holdsNul(const std::string& name) {
+  return name.find('\0') != std::string::npos;
+}
+
 FilePtr openForReading(const std::string& name, std::string& error) {
+  if (holdsNul(name)) {
+    error = systemError(EINVAL);
+    return nullptr;
+  }
   // A FIFO waits here for its writer, as it does for cat.
   int fd = -1;
   do {
@@ -62,6 +70,10 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b) {
 }
 
 bool makeDirectories(const std::string& path, std::string& error) {
+  if (holdsNul(path)) {
+    error = systemError(EINVAL);
+    return false;
+  }
   // Walk down from the top, making each missing step; an existing step must
   // be a folder (or a link to one).
   std::string step;

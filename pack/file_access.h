@@ -18,6 +18,11 @@ using platform::FilePtr;
 // The text of an errno value, e.g. "No such file or directory".
 std::string systemError(int error);
 
+// Whether name holds a NUL byte, where the system would take it to end: such
+// a name is refused (EINVAL) by every call here and in output_file.h, so
+// that no shorter name is ever used in its place.
+bool holdsNul(const std::string& name);
+
 // nullptr, with error set, when name cannot be opened or is a directory.
 // A FIFO is waited on until its writer opens it, as cat does.
 FilePtr openForReading(const std::string& name, std::string& error);

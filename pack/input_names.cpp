@@ -58,6 +58,12 @@ bool addToNameList(NameListReader& reader, const char* bytes, std::size_t size) 
       if (!endEntry(reader)) {
         return false;
       }
+    } else if (bytes[i] == '\0') {
+      // A path ends at its first NUL: the name is not one, and a part of
+      // it is never opened in its place.
+      return refuse(reader,
+                    " holds a NUL byte, which no path can hold (--null reads NUL-ended "
+                    "names)");
     } else if (reader.current.size() == longestListedName) {
       return refuse(reader, " is longer than " + std::to_string(longestListedName) +
                                 " bytes, the most a path can hold");

@@ -22,8 +22,9 @@ struct NameListParse {
 inline constexpr std::size_t longestListedName = 4095;
 
 // A list taken a block at a time, so that it is refused at its first fault
-// without being read on: an empty entry (no file has an empty name), or one
-// longer than longestListedName. A list that never ends such an entry
+// without being read on: an empty entry (no file has an empty name), one
+// holding a NUL byte (newline-separated lists only), or one longer than
+// longestListedName. A list that never ends such an entry
 // (/dev/zero) is so refused, in bounded memory.
 struct NameListReader {
   char separator = '\n';

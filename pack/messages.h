@@ -66,6 +66,9 @@ inline constexpr const char* sectionsToTerminal =
     "is a terminal, and a file of sections is binary data; redirect it, or use -f to write it "
     "there anyway";
 
+// create --split -v: an empty FILE, which adds no section.
+inline constexpr const char* emptyFileNoSection = "empty, no section added";
+
 // create -v: "section 1, 14 bytes packed into 26".
 std::string describePacked(std::uint64_t number, std::uint64_t bytes, std::uint64_t packedBytes);
 

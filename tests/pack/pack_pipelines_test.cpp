@@ -262,13 +262,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Payload{"IncompressibleSmallTail", noise(65300, 16), 2}),
     [](const testing::TestParamInfo<Payload>& param) { return std::string(param.param.name); });
 
-TEST(Split, EmptyStandardInputIsRefusedAndNothingWritten) {
+TEST(Split, EmptyStandardInputAddsNoSection) {
   TempFolder folder;
   const test::ProgramRun run = shell(
       "\"$Q\" create --split - - | cat > out.dat; echo \"${PIPESTATUS[0]}\"", folder.path(), "");
-  EXPECT_EQ(run.out, "1\n");
-  EXPECT_EQ(run.err,
-            "quarnel-pack: standard input: empty file; a section holds 1 to 65535 bytes\n");
+  EXPECT_EQ(run.out, "0\n");
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(readWholeFile(folder / "out.dat"), "");
 }
 
@@ -513,20 +512,30 @@ TEST(FilesFrom, AnEmptyNameIsRefused) {
   EXPECT_FALSE(fs::exists(folder / "out.dat"));
 }
 
-// A list that never ends (/dev/zero) is refused at its first fault, in
-// bounded memory: one endless name, or with --null endless empty ones.
+// A list that never ends is refused at its first fault, in bounded memory:
+// one endless name, /dev/zero's NUL bytes in a newline-separated list, or
+// with --null endless empty names.
 TEST(FilesFrom, AnEndlessListIsRefusedAtItsFirstFault) {
   TempFolder folder;
   test::RunSetup small;
   if (!test::underSanitizer) {
     small.addressSpaceLimit = 64u << 20;
   }
+  const test::ProgramRun endless =
+      test::runProgram("/bin/bash",
+                       {"-c", "tr '\\0' x < /dev/zero | " + quoted(QUARNEL_PACK_PATH) +
+                                  " create out.dat --files-from -; echo \"${PIPESTATUS[1]}\""},
+                       folder.path(), small);
+  EXPECT_EQ(endless.out, "1\n");
+  EXPECT_EQ(endless.err,
+            "quarnel-pack: standard input: name 1 is longer than 4095 bytes, the most a path can "
+            "hold\n");
   const test::ProgramRun created = test::runProgram(
       QUARNEL_PACK_PATH, {"create", "out.dat", "--files-from", "/dev/zero"}, folder.path(), small);
   EXPECT_EQ(created.exitStatus, 1);
-  EXPECT_EQ(
-      created.err,
-      "quarnel-pack: /dev/zero: name 1 is longer than 4095 bytes, the most a path can hold\n");
+  EXPECT_EQ(created.err,
+            "quarnel-pack: /dev/zero: name 1 holds a NUL byte, which no path can hold (--null "
+            "reads NUL-ended names)\n");
   small.stdinPath = "/dev/zero";
   const test::ProgramRun tested = test::runProgram(
       QUARNEL_PACK_PATH, {"test", "--null", "--files-from", "-"}, folder.path(), small);
