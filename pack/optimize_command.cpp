@@ -7,7 +7,10 @@
 // only when the whole file has been written, and the first failure (a
 // section that fails that check, a write that fails) ends the run there. Sections are checked and
 // re-encoded on several threads in batches and written in file order, so
-// OUT is the same for any -T.
+// OUT is the same for any -T. OUT takes IN's permission bits, as a
+// compressor's output takes its input's.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -96,6 +99,16 @@ void writeSection(Optimization& o, const CheckedSection& s, const ReencodedSecti
   write(o, r.data.data(), r.data.size() - r.missingBytes);
 }
 
+// A named OUT gets the permission bits of an IN that is a regular file
+// named on the command line; standard input gives it the usual ones.
+void takePermissionsOf(const std::string& inName, std::FILE* in, WholeOutput& out) {
+  struct stat info {};
+  if (!out.toStandardOutput && !namesStandardStream(inName) && ::fstat(::fileno(in), &info) == 0 &&
+      S_ISREG(info.st_mode)) {
+    out.file.mode = info.st_mode & 0777;
+  }
+}
+
 }  // namespace
 
 int runOptimize(const PackOptions& options) {
@@ -118,6 +131,7 @@ int runOptimize(const PackOptions& options) {
     reportAboutFile(shownOut, "is also the input file; refusing to replace it");
     return exitProblem;
   }
+  takePermissionsOf(options.operands[0], file.get(), o.out);
   ProgressSettings progress;
   progress.enabled = options.verbosity >= 0 && standardErrorIsTerminal();
   progress.delay = options.progressDelay.value_or(defaultProgressDelay);

@@ -20,10 +20,26 @@ std::string folderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
+// The umask can only be read by setting it, so it is read once, on the
+// calling thread at its first output file; worker threads make no files.
 mode_t currentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  static const mode_t mask = [] {
+    const mode_t read = ::umask(0);
+    ::umask(read);
+    return read;
+  }();
   return mask;
+}
+
+constexpr mode_t permissionBits = 0777;
+
+// out's bits, less those the regular file it is to replace lacks.
+mode_t finalPermissions(const OutputFile& out, bool replace) {
+  struct stat info {};
+  if (replace && ::lstat(out.finalPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    return out.mode & info.st_mode & permissionBits;
+  }
+  return out.mode & permissionBits;
 }
 
 // Renames without ever replacing. File systems without RENAME_NOREPLACE
@@ -54,7 +70,14 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
+mode_t newFilePermissions() {
+  return static_cast<mode_t>(0666) & ~currentUmask();
+}
+
 std::string outputProblem(const std::string& path, bool replace, FileIdentity* existing) {
+  if (holdsNul(path)) {
+    return systemError(EINVAL);
+  }
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     return errno == ENOENT ? "" : systemError(errno);
@@ -82,6 +105,10 @@ OutputFile::~OutputFile() {
 }
 
 bool startOutput(const std::string& finalPath, OutputFile& out, std::string& error) {
+  if (holdsNul(finalPath)) {
+    error = systemError(EINVAL);
+    return false;
+  }
   removeTemporariesOnSignals();
   RecordedTemporary temp = createRecordedTemporary(folderOf(finalPath));
   if (temp.fd < 0) {
@@ -92,12 +119,12 @@ bool startOutput(const std::string& finalPath, OutputFile& out, std::string& err
   out.tempPath = std::move(temp.path);
   out.fd = temp.fd;
   out.record = temp.slot;
+  out.mode = newFilePermissions();
   return true;
 }
 
 bool finishOutput(OutputFile& out, bool replace, std::string& error) {
-  const mode_t mode = static_cast<mode_t>(0666) & ~currentUmask();
-  if (::fchmod(out.fd, mode) != 0 || ::fsync(out.fd) != 0) {
+  if (::fchmod(out.fd, finalPermissions(out, replace)) != 0 || ::fsync(out.fd) != 0) {
     error = systemError(errno);
     return false;
   }

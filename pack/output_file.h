@@ -10,7 +10,15 @@
 //
 // Only a regular file is ever replaced: a directory, symbolic link, FIFO,
 // socket or device at a final name is refused and left as it is.
+//
+// A new file gets the usual permissions, 0666 less the umask, unless the
+// command gives others (optimize gives its input's). A file replaced with -f
+// keeps no permission bit it did not have, so -f never lets more people
+// read or write it. The bits are set on the temporary file before it is
+// named, so the final name never has wider ones, not even for a moment.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -31,6 +39,7 @@ struct OutputFile {
   std::string tempPath;
   int fd = -1;
   int record = -1;  // its name's record for the signal handler
+  mode_t mode = 0;  // its permission bits if new; startOutput sets the usual ones
   bool placed = false;
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
@@ -41,9 +50,12 @@ struct OutputFile {
 // Creates the temporary file for finalPath in its folder.
 bool startOutput(const std::string& finalPath, OutputFile& out, std::string& error);
 
-// Gives the file the usual permissions (0666 less the umask), syncs it and
-// puts it at its final name; replace as for outputProblem, checked again
-// just before.
+// The permissions a new file gets: 0666 less the umask.
+mode_t newFilePermissions();
+
+// Gives the file its permissions (mode, less any bit a file it replaces
+// lacks), syncs it and puts it at its final name; replace as for
+// outputProblem, checked again just before.
 bool finishOutput(OutputFile& out, bool replace, std::string& error);
 
 }  // namespace quarnel::pack

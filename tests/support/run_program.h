@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,7 @@ struct RunSetup {
   // fails with EFBIG as on a full disk; 0 for none.
   std::uint64_t fileSizeLimit = 0;
   std::vector<std::string> environment;  // NAME=value added to the program's
+  std::optional<mode_t> umask;           // the program's umask; the caller's when not given
 };
 
 // Runs program with args in folder as setup says.
@@ -117,6 +119,9 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
       if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         ::_exit(127);
       }
+    }
+    if (setup.umask) {
+      ::umask(*setup.umask);
     }
     for (const auto& variable : setup.environment) {
       ::putenv(const_cast<char*>(variable.c_str()));
