@@ -1,8 +1,12 @@
-// `dump`: the listing of a file on standard output, a section at a time as
-// the file is read (listing_writer.h). With -s, only the chosen sections;
-// without, everything, so that `assemble` gives the file back byte for
-// byte. A file that is damaged is listed as it is: the exit status speaks
-// only of whether the whole file could be read and listed.
+// `dump`: the listing of each file on standard output, one after another,
+// a section at a time as the file is read (listing_writer.h). With -s,
+// only the chosen sections of each; without, everything, so that
+// `assemble` gives the file back byte for byte (and the files joined, for a
+// listing of several). A file that is damaged is listed as it is, and its
+// problems show in the listing; as for `list`, they make the exit status 1.
+// A file that cannot be listed is named on standard error and the run goes
+// on with the next one; standard output that is one of the files is
+// refused, since the listing appended to it would be listed in turn.
 #include <string>
 #include <vector>
 
@@ -29,16 +33,23 @@ bool flush(std::string& text) {
   return written == StreamWrite::written;
 }
 
-}  // namespace
+enum class Dumped : std::uint8_t {
+  sound,
+  problem,     // said on standard error, or shown in the listing
+  outputLost,  // standard output cannot be written: the run ends
+};
 
-int runDump(const PackOptions& options) {
-  const std::string& given = options.operands[0];
+Dumped dumpFile(const PackOptions& options, const std::string& given) {
   const std::string name = shownInputName(given);
   std::string error;
   FilePtr file = openInput(given, error);
   if (file == nullptr) {
     reportAboutFile(name, error);
-    return exitProblem;
+    return Dumped::problem;
+  }
+  if (sameFile(identityOf(file.get()), standardOutputFile())) {
+    reportAboutFile(standardOutputShown, outputIsAnInput);
+    return Dumped::problem;
   }
   const SectionList* chosen = options.sections ? &*options.sections : nullptr;
   const std::uint64_t last = chosen ? lastSelected(*chosen) : 0;
@@ -46,37 +57,57 @@ int runDump(const PackOptions& options) {
   std::vector<std::uint8_t> output;
   SectionReader reader = startReading(file.get());
   SectionRecord record;
-  ReadStep step = ReadStep::section;
+  bool sound = true;
   while (chosen == nullptr || reader.sectionsRead < last) {
-    step = readNextSection(reader, record);
-    if (step != ReadStep::section) {
+    if (readNextSection(reader, record) != ReadStep::section) {
       break;
     }
     if (chosen == nullptr || selects(*chosen, record.number)) {
-      listSection(record, text, output);
+      sound = listSection(record, text, output) == SectionStatus::ok && sound;
     }
     if (!flush(text)) {
-      return exitProblem;
+      return Dumped::outputLost;
     }
   }
-  if (step == ReadStep::trailing && chosen == nullptr) {
+  // With -s only the chosen sections are looked at: what follows them is
+  // neither listed nor a problem, but a failed read still is.
+  const WalkEnd end = walkEnd(reader);
+  if (end == WalkEnd::trailingBytes && chosen == nullptr) {
     listTrailing(reader.trailing.data(), reader.trailingBytes, reader.offset - reader.trailingBytes,
                  text);
+  } else if (end == WalkEnd::noSections && chosen == nullptr) {
+    listNoSections(text);
   }
   if (!flush(text)) {
-    return exitProblem;
+    return Dumped::outputLost;
   }
-  if (step == ReadStep::failed) {
-    reportAboutFile(name, systemError(reader.error));
-    return exitProblem;
+  if (end == WalkEnd::readFailed) {
+    reportAboutFile(name, describeWalkEnd(reader, end));
+    return Dumped::problem;
   }
   if (chosen != nullptr) {
     if (const std::uint64_t missing = firstMissing(*chosen, reader.sectionsRead); missing != 0) {
       reportAboutFile(name, describeMissingSection(missing, reader.sectionsRead));
+      return Dumped::problem;
+    }
+  } else if (end != WalkEnd::sound) {
+    sound = false;
+  }
+  return sound ? Dumped::sound : Dumped::problem;
+}
+
+}  // namespace
+
+int runDump(const PackOptions& options) {
+  bool allWell = true;
+  for (const std::string& given : options.operands) {
+    const Dumped dumped = dumpFile(options, given);
+    if (dumped == Dumped::outputLost) {
       return exitProblem;
     }
+    allWell = allWell && dumped == Dumped::sound;
   }
-  return exitSuccess;
+  return allWell ? exitSuccess : exitProblem;
 }
 
 }  // namespace quarnel::pack

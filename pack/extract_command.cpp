@@ -1,17 +1,26 @@
 // `extract`: writes each chosen section's decoded bytes to its own file in
-// the output folder. Each file is written to a temporary file and put in
-// place whole (see output_file.h): a file is never replaced without -f,
-// only a regular file is replaced with it, and never the input itself.
+// the output folder, for each input in turn. Each file is written to a
+// temporary file and put in place whole (see output_file.h): a file is never
+// replaced without -f, only a regular file is replaced with it, and never an
+// input itself; nor, even with -f, a file this run wrote from an earlier
+// input, so an input whose stem an earlier one had is refused whole.
 // Sections that fail their check are reported and skipped unless
-// --keep-broken.
+// --keep-broken; an input that cannot be used is reported and the run goes
+// on with the next.
 //
 // With -c the decoded bytes of the chosen sections go to standard output
-// instead, joined in file order. There a section that fails its check ends
-// the output: neither it nor any section after it is written (unless
-// --keep-broken), so what was written is always the payload's exact first
-// bytes, never a payload with a hole in it.
+// instead, joined in file order and input after input. There a section that
+// fails its check ends the output: neither it nor anything after it is
+// written or read (unless --keep-broken), so what was written is always the
+// payload's exact first bytes, never a payload with a hole in it. For the
+// same reason an input that cannot be used, or whose walk ends in a
+// problem, ends the output too, and the inputs after it are not read.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "pack/commands.h"
@@ -28,12 +37,29 @@
 namespace quarnel::pack {
 namespace {
 
+// The files the run's inputs name, as far as they exist now, so that no
+// output replaces one of them, not even one still to be read.
+std::vector<FileIdentity> inputIdentities(const std::vector<std::string>& operands) {
+  std::vector<FileIdentity> identities;
+  for (const std::string& name : operands) {
+    struct stat info {};
+    if (namesStandardStream(name)) {
+      identities.push_back(identityOf(stdin));
+    } else if (::stat(name.c_str(), &info) == 0) {
+      identities.push_back({true, info.st_dev, info.st_ino});
+    }
+  }
+  return identities;
+}
+
 // Writes bytes to path through a temporary file (see output_file.h).
 bool writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, bool replace,
-                 const FileIdentity& input, std::string& error) {
+                 const std::vector<FileIdentity>& inputs, std::string& error) {
   FileIdentity existing;
   error = outputProblem(path, replace, &existing);
-  if (error.empty() && sameFile(existing, input)) {
+  if (error.empty() && std::any_of(inputs.begin(), inputs.end(), [&](const FileIdentity& input) {
+        return sameFile(existing, input);
+      })) {
     error = outputIsInput;
   }
   if (!error.empty()) {
@@ -49,9 +75,11 @@ struct Extraction {
   std::string inputName;
   std::string stem;
   FileIdentity input;
-  int digits = 3;  // of the section numbers in the names
+  const std::vector<FileIdentity>* inputs = nullptr;  // of the whole run
+  int digits = 3;                                     // of the section numbers in the names
   bool allWell = true;
-  bool stopped = false;  // -c: nothing more is written or read
+  bool stopped = false;     // -c: nothing more is written or read
+  bool outputLost = false;  // -c: standard output failed or its reader went away
 };
 
 // -c: the section's bytes onto standard output, or the reason to stop.
@@ -81,6 +109,7 @@ void joinSection(Extraction& ex, const SectionRecord& record,
   }
   ex.allWell = false;
   ex.stopped = true;
+  ex.outputLost = true;
 }
 
 void extractSection(Extraction& ex, const SectionRecord& record,
@@ -94,7 +123,7 @@ void extractSection(Extraction& ex, const SectionRecord& record,
   }
   const std::string path = sectionFileName(ex.options.directory, ex.stem, record.number, ex.digits);
   std::string error;
-  const bool written = writeOutput(path, output, ex.options.force, ex.input, error);
+  const bool written = writeOutput(path, output, ex.options.force, *ex.inputs, error);
   if (!written) {
     ex.allWell = false;
     reportAboutFile(path, error);
@@ -103,30 +132,55 @@ void extractSection(Extraction& ex, const SectionRecord& record,
   }
 }
 
-}  // namespace
+// What one input left for the run: whether all went well, and with -c
+// whether the joined output may go on into the next input.
+struct InputExtracted {
+  bool allWell = false;
+  bool goOn = false;
+};
 
-int runExtract(const PackOptions& options) {
-  const std::string& given = options.operands[0];
+// The run as a whole: the stems the inputs so far write under, with the
+// input that had each first.
+struct ExtractRun {
+  std::vector<FileIdentity> inputs;
+  std::vector<std::pair<std::string, std::string>> stems;
+  bool outputLost = false;
+};
+
+InputExtracted extractInput(const PackOptions& options, const std::string& given, ExtractRun& run) {
   const bool fromStandardInput = namesStandardStream(given);
   Extraction ex{options, shownInputName(given), fromStandardInput ? "stdin" : stemOf(given), {}};
+  const bool join = options.toStandardOutput;
+  if (!join) {
+    const auto taken = std::find_if(run.stems.begin(), run.stems.end(),
+                                    [&](const auto& entry) { return entry.first == ex.stem; });
+    if (taken != run.stems.end()) {
+      reportAboutFile(ex.inputName, describeStemTaken(taken->second, ex.stem));
+      return {false, true};
+    }
+  }
   std::string error;
   FilePtr file = openInput(given, error);
   if (file == nullptr) {
     reportAboutFile(ex.inputName, error);
-    return exitProblem;
+    return {false, !join};
   }
   ex.input = identityOf(file.get());
-  const bool join = options.toStandardOutput;
+  run.inputs.push_back(ex.input);  // also when it was not there at the start
+  ex.inputs = &run.inputs;
   if (join && sameFile(standardOutputFile(), ex.input)) {
-    reportAboutFile(ex.inputName, inputIsStandardOutput);
-    return exitProblem;
+    reportAboutFile(standardOutputShown, outputIsAnInput);
+    return {false, false};
   }
   if (!join) {
     ex.digits = sectionNumberDigits(countSectionsAhead(::fileno(file.get())));
   }
   if (!join && !makeDirectories(options.directory, error)) {
     reportAboutFile(options.directory, error);
-    return exitProblem;
+    return {false, true};
+  }
+  if (!join) {
+    run.stems.emplace_back(ex.stem, ex.inputName);
   }
   const SectionList* chosen = options.sections ? &*options.sections : nullptr;
   const std::uint64_t last = chosen ? lastSelected(*chosen) : 0;
@@ -165,17 +219,42 @@ int runExtract(const PackOptions& options) {
   // about it. With -s only the chosen sections matter: whatever follows them
   // is not looked at, so only a failed read counts of the walk's end.
   const WalkEnd end = walkEnd(reader);
+  run.outputLost = ex.outputLost;
+  bool whole = !ex.stopped;  // the walk ended where it should
   if (ex.stopped) {
   } else if (end == WalkEnd::readFailed || (chosen == nullptr && end != WalkEnd::sound)) {
     ex.allWell = false;
+    whole = false;
     reportAboutFile(ex.inputName, describeWalkEnd(reader, end));
   } else if (chosen != nullptr) {
     if (const std::uint64_t missing = firstMissing(*chosen, reader.sectionsRead); missing != 0) {
       ex.allWell = false;
+      whole = false;
       reportAboutFile(ex.inputName, describeMissingSection(missing, reader.sectionsRead));
     }
   }
-  return ex.allWell ? exitSuccess : exitProblem;
+  return {ex.allWell, !join || whole};
+}
+
+}  // namespace
+
+int runExtract(const PackOptions& options) {
+  ExtractRun run;
+  run.inputs = inputIdentities(options.operands);
+  bool allWell = true;
+  std::size_t next = 0;
+  bool goOn = true;
+  while (goOn && next < options.operands.size()) {
+    const InputExtracted extracted = extractInput(options, options.operands[next++], run);
+    allWell = allWell && extracted.allWell;
+    goOn = extracted.goOn;
+  }
+  // Only a problem of the data ends the output with inputs left; once
+  // standard output has failed or gone away, nothing more is said.
+  for (; next < options.operands.size() && !run.outputLost; ++next) {
+    reportAboutFile(shownInputName(options.operands[next]), notReadAfterTheEnd);
+  }
+  return allWell ? exitSuccess : exitProblem;
 }
 
 }  // namespace quarnel::pack

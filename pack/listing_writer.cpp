@@ -42,8 +42,13 @@ std::string bitsText(const BitRun& run) {
   return text;
 }
 
+// "@byte.bit"; "@end" past the first data byte's last bit, where a stream
+// that ran out would have gone on.
 std::string placeText(std::uint32_t position, std::uint8_t ch, std::int32_t dataLength) {
   const BitPlace place = placeOfBit(position, ch, dataLength);
+  if (place.byte < 0) {
+    return "@end";
+  }
   std::string text;
   appendf(text, "@%d.%d", place.byte, place.bit);
   return text;
@@ -188,9 +193,11 @@ void listStream(const SectionRecord& record, const SectionVerdict& verdict, std:
   }
   listRaw(data, static_cast<std::size_t>(t.rawBytes), 0, "data bytes", std::string(", ") + unread,
           out);
-  appendf(out, "  # checksum 0x%02x computed, 0x%02x stored: ", verdict.computedChecksum,
-          h.checksum);
-  out += verdict.status == SectionStatus::ok ? "ok" : describeProblem(record, verdict);
+  // The stored checksum is the header's; only the computed one is new here.
+  appendf(out, "  # computed checksum 0x%02x: ", verdict.computedChecksum);
+  out += verdict.status == SectionStatus::ok || verdict.status == SectionStatus::checksumMismatch
+             ? statusName(verdict.status)
+             : describeProblem(record, verdict);
   out += "\n";
 }
 
@@ -233,7 +240,8 @@ std::string listingPreamble(const std::string& fileName) {
          "\n# 'quarnel-pack assemble' turns this listing back into the file.\n";
 }
 
-void listSection(const SectionRecord& record, std::string& out, std::vector<std::uint8_t>& output) {
+SectionStatus listSection(const SectionRecord& record, std::string& out,
+                          std::vector<std::uint8_t>& output) {
   const SectionHeader& h = record.header;
   const std::uint32_t length = dataLength(h);
   const SectionVerdict verdict = checkSection(record, output);
@@ -246,19 +254,20 @@ void listSection(const SectionRecord& record, std::string& out, std::vector<std:
                 std::to_string(length - record.missingBytes) + " in the file");
     listHeader(h, out);
     listRaw(record.data.data(), length - record.missingBytes, 0, "data bytes", "", out);
-    return;
+    return verdict.status;
   }
   out += "section";
   endLine(out, lineStart,
           std::to_string(record.number) + " at offset " + std::to_string(record.offset) + ", " +
-              std::to_string(length) + " data bytes");
+              plural(length, "data byte", "data bytes"));
   listHeader(h, out);
   if (!verdict.decoded) {
     listRaw(record.data.data(), length, 0, "data bytes", ", not decoded", out);
     out += "  # " + describeProblem(record, verdict) + "\n";
-    return;
+    return verdict.status;
   }
   listStream(record, verdict, out, output);
+  return verdict.status;
 }
 
 void listTrailing(const std::uint8_t* bytes, std::size_t count, std::uint64_t offset,
@@ -271,8 +280,15 @@ void listTrailing(const std::uint8_t* bytes, std::size_t count, std::uint64_t of
   listRaw(bytes, count, offset, "file offsets", "", out);
 }
 
+void listNoSections(std::string& out) {
+  out += "# " + describeWalkEnd(SectionReader{}, WalkEnd::noSections) + "\n";
+}
+
 std::string listFile(const std::uint8_t* bytes, std::size_t size, const std::string& fileName) {
   std::string out = listingPreamble(fileName);
+  if (size == 0) {
+    listNoSections(out);
+  }
   std::vector<std::uint8_t> output;
   SectionRecord record;
   std::size_t at = 0;

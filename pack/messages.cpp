@@ -121,6 +121,11 @@ std::string describeExtracted(std::uint64_t bytes, std::uint64_t number) {
   return plural(bytes, "byte", "bytes") + " from section " + std::to_string(number);
 }
 
+std::string describeStemTaken(const std::string& firstInput, const std::string& stem) {
+  return "would write the same file names as " + shownName(firstInput) + " (stem " +
+         shownName(stem) + "); not extracted";
+}
+
 std::string describeMissingSection(std::uint64_t missing, std::uint64_t sectionCount) {
   return "no section " + std::to_string(missing) + "; the file has " +
          plural(sectionCount, "section", "sections");

@@ -82,11 +82,15 @@ std::string describeBrokenSection(const SectionRecord& record, const SectionVerd
 std::string describeJoinedBrokenSection(const SectionRecord& record, const SectionVerdict& verdict,
                                         bool written);
 
-inline constexpr const char* inputIsStandardOutput =
-    "is also standard output; refusing to write into the input";
-
 // extract -v: "14 bytes from section 1".
 std::string describeExtracted(std::uint64_t bytes, std::uint64_t number);
+
+// Two inputs of one run whose sections would take the same names: "would
+// write the same file names as a.dat (stem a); not extracted".
+std::string describeStemTaken(const std::string& firstInput, const std::string& stem);
+
+// extract -c: an input left unread once the output has ended before it.
+inline constexpr const char* notReadAfterTheEnd = "not read: the joined output ended before it";
 
 // -s chose a section past the end: "no section 3; the file has 2 sections".
 std::string describeMissingSection(std::uint64_t missing, std::uint64_t sectionCount);
@@ -100,6 +104,10 @@ inline constexpr const char* listsNoNames = "lists no names, and no FILE was giv
 
 // assemble: OUT names the listing it reads.
 inline constexpr const char* outputIsListing = "is also the listing; refusing to replace it";
+
+// An output (standard output included) that is one of the inputs, which
+// writing would replace or, appended to, make a run that never ends.
+inline constexpr const char* outputIsAnInput = "is also the input file; refusing to replace it";
 
 inline constexpr const char* fileExists = "file exists (use -f to overwrite)";
 

@@ -128,7 +128,7 @@ int runOptimize(const PackOptions& options) {
     return exitProblem;
   }
   if (sameFile(identityOf(file.get()), existing)) {
-    reportAboutFile(shownOut, "is also the input file; refusing to replace it");
+    reportAboutFile(shownOut, outputIsAnInput);
     return exitProblem;
   }
   takePermissionsOf(options.operands[0], file.get(), o.out);

@@ -82,8 +82,8 @@ const std::vector<CommandRule>& commandRules() {
        {Option::force, Option::keepBroken, Option::directory, Option::sections, Option::verbose,
         Option::quiet, Option::threads, Option::toStdout},
        1,
-       1,
-       "exactly one input file",
+       0,
+       "at least one input file",
        1},
       {Command::list,
        "list",
@@ -99,7 +99,7 @@ const std::vector<CommandRule>& commandRules() {
        0,
        "at least one input file",
        0},
-      {Command::dump, "dump", {Option::sections}, 1, 1, "exactly one input file", 1},
+      {Command::dump, "dump", {Option::sections}, 1, 0, "at least one input file", 1},
       {Command::assemble,
        "assemble",
        {Option::force},
@@ -384,12 +384,13 @@ struct Parser {
     }
   }
 
-  // Operands that name standard input: every one of extract, list and
-  // test, and every one but OUT of create.
+  // Operands that name standard input: every one of extract, list, test
+  // and dump, and every one but OUT of create.
   std::size_t standardInputCount() const {
     const std::vector<std::string>& operands = result.options.operands;
     const Command c = command.command;
-    if (c != Command::create && c != Command::extract && c != Command::list && c != Command::test) {
+    if (c != Command::create && c != Command::extract && c != Command::list && c != Command::test &&
+        c != Command::dump) {
       return 0;
     }
     const std::size_t first = c == Command::create ? 1 : 0;

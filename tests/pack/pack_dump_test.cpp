@@ -29,7 +29,7 @@ const std::string sampleListing =
     "# 03 47 00 00 00 0e 00 00 00 1a\n"
     "  spare 0b00000                         # bits 3-7 of data byte 15, never read\n"
     "  longlit n=5 \"Hello, world!\\n\"         # @15.0 out 0-13\n"
-    "  # checksum 0x47 computed, 0x47 stored: ok\n"
+    "  # computed checksum 0x47: ok\n"
     "section                                 # 2 at offset 26, 14 data bytes\n"
     "  header ch=3 checksum=0x2d b2=0x00 b3=0x00 size=84 b6=0x00 b7=0x00 packed=24 "
     "# 03 2d 00 00 00 54 00 00 00 18\n"
@@ -37,7 +37,7 @@ const std::string sampleListing =
     "  lit n=6 \"abc-xyz\"                     # @13.0 out 77-83\n"
     "  longcopy L=20 d=2                     # @5.2 out 56-76 from 59-79\n"
     "  longcopy L=55 d=27                    # @2.1 out 0-55 from 28-83\n"
-    "  # checksum 0x2d computed, 0x2d stored: ok\n";
+    "  # computed checksum 0x2d: ok\n";
 
 TEST(Dump, ListsTheSampleCommandByCommand) {
   TempFolder folder;
@@ -74,21 +74,31 @@ TEST(Dump, ChosenSectionsOnlyAndSectionsThatAreNotThere) {
   EXPECT_EQ(beyond.err, "quarnel-pack: sample.dat: no section 3; the file has 2 sections\n");
 }
 
+// Every file is listed whole, and its problems (those of `test`) make the
+// exit status 1 with nothing said on standard error: they show in the listing.
 TEST(DumpAssemble, PipedThroughTheProgramGiveEveryFileBack) {
   const auto data = BitStream().copy(2, 1).put(0, 6).bytes(8);
-  const std::vector<std::pair<const char*, std::string>> files = {
-      {"empty", ""},
-      {"sample", sampleFile()},
-      {"trailing", sampleFile() + "\x01\x02\x03"},
-      {"truncated", sampleFile() + sampleFile().substr(0, 30)},
-      {"damaged", makeSection(8, test::xorOf(data), 4, data) + sampleFile()},
-      {"noise", test::noiseBytes(5000, 7)},
+  struct DumpedFile {
+    const char* name;
+    std::string bytes;
+    int exitStatus;
   };
-  for (const auto& [name, bytes] : files) {
+  const std::vector<DumpedFile> files = {
+      {"empty", "", 1},
+      {"sample", sampleFile(), 0},
+      {"trailing", sampleFile() + "\x01\x02\x03", 1},
+      {"truncated", sampleFile() + sampleFile().substr(0, 30), 1},
+      {"damaged", makeSection(8, test::xorOf(data), 4, data) + sampleFile(), 1},
+      {"noise", test::noiseBytes(5000, 7), 1},
+  };
+  for (const auto& [name, bytes, exitStatus] : files) {
     TempFolder folder;
     writeFiles(folder.path(), {{"in.dat", bytes}});
     const test::ProgramRun dump = runPack({"dump", "in.dat"}, folder.path());
-    ASSERT_EQ(dump.exitStatus, 0) << name << dump.err;
+    EXPECT_EQ(dump.exitStatus, exitStatus) << name;
+    EXPECT_EQ(dump.err, "") << name;
+    EXPECT_EQ(test::runPack({"test", "-q", "in.dat"}, folder.path()).exitStatus, exitStatus)
+        << name;
     // Listing from standard input to a file, and from a file to standard output.
     const test::ProgramRun toFile = runPack({"assemble", "-", "out.dat"}, folder.path(), dump.out);
     EXPECT_EQ(toFile.exitStatus, 0) << name << toFile.err;

@@ -119,7 +119,7 @@ TEST(StreamListing, DamagedStreamShowsWhereItStopsAndTheRestRaw) {
             "  # stopped @6.0 in lit n=5 (6 bytes): output overflow, 4 bytes of output left\n"
             "  rest 0b10100                          # bits 0-4 of data byte 6, from the stop on\n"
             "  raw 66 a6 26 c6 46 86                 # data bytes 0-5, from the stop on\n"
-            "  # checksum 0x14 computed, 0xf4 stored: damaged (output overflow)\n");
+            "  # computed checksum 0x14: damaged (output overflow)\n");
 }
 
 // One spare bit is named as one: ch 7 leaves bit 7 alone.
