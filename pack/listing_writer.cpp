@@ -70,10 +70,11 @@ std::string bitsOfDataByte(std::int32_t first, std::int32_t last, std::int32_t b
          std::to_string(byte);
 }
 
-// Raw bytes, 16 to a line, each line's comment naming the indexes it holds;
-// the first line's also says what they are.
+// Raw bytes, 16 to a line, each line's comment naming the indexes it holds
+// ("data bytes 0-15", "data byte 16"); the first line's also says what they
+// are.
 void listRaw(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstIndex,
-             const char* label, const std::string& note, std::string& out) {
+             const char* indexName, const std::string& note, std::string& out) {
   for (std::size_t i = 0; i < count; i += rawPerLine) {
     const std::size_t lineStart = out.size();
     out += "  raw";
@@ -83,7 +84,8 @@ void listRaw(const std::uint8_t* bytes, std::size_t count, std::uint64_t firstIn
     }
     const std::string range = rangeText(static_cast<std::int64_t>(firstIndex + i),
                                         static_cast<std::int64_t>(firstIndex + end - 1));
-    endLine(out, lineStart, std::string(label) + " " + range + (i == 0 ? note : ""));
+    endLine(out, lineStart,
+            std::string(indexName) + (end - i == 1 ? " " : "s ") + range + (i == 0 ? note : ""));
   }
 }
 
@@ -191,7 +193,7 @@ void listStream(const SectionRecord& record, const SectionVerdict& verdict, std:
     endLine(out, lineStart,
             bitsOfDataByte(place.bit, place.bit + t.rest.width - 1, place.byte) + ", " + unread);
   }
-  listRaw(data, static_cast<std::size_t>(t.rawBytes), 0, "data bytes", std::string(", ") + unread,
+  listRaw(data, static_cast<std::size_t>(t.rawBytes), 0, "data byte", std::string(", ") + unread,
           out);
   // The stored checksum is the header's; only the computed one is new here.
   appendf(out, "  # computed checksum 0x%02x: ", verdict.computedChecksum);
@@ -253,7 +255,7 @@ SectionStatus listSection(const SectionRecord& record, std::string& out,
                 std::to_string(length) + " data bytes stated, " +
                 std::to_string(length - record.missingBytes) + " in the file");
     listHeader(h, out);
-    listRaw(record.data.data(), length - record.missingBytes, 0, "data bytes", "", out);
+    listRaw(record.data.data(), length - record.missingBytes, 0, "data byte", "", out);
     return verdict.status;
   }
   out += "section";
@@ -262,7 +264,7 @@ SectionStatus listSection(const SectionRecord& record, std::string& out,
               plural(length, "data byte", "data bytes"));
   listHeader(h, out);
   if (!verdict.decoded) {
-    listRaw(record.data.data(), length, 0, "data bytes", ", not decoded", out);
+    listRaw(record.data.data(), length, 0, "data byte", ", not decoded", out);
     out += "  # " + describeProblem(record, verdict) + "\n";
     return verdict.status;
   }
@@ -277,7 +279,7 @@ void listTrailing(const std::uint8_t* bytes, std::size_t count, std::uint64_t of
   endLine(out, lineStart,
           "at offset " + std::to_string(offset) + ": " +
               describeTrailing(static_cast<std::uint32_t>(count)));
-  listRaw(bytes, count, offset, "file offsets", "", out);
+  listRaw(bytes, count, offset, "file offset", "", out);
 }
 
 void listNoSections(std::string& out) {

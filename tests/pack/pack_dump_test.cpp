@@ -74,6 +74,143 @@ TEST(Dump, ChosenSectionsOnlyAndSectionsThatAreNotThere) {
   EXPECT_EQ(beyond.err, "quarnel-pack: sample.dat: no section 3; the file has 2 sections\n");
 }
 
+// The listing of the sample without its opening lines, and those lines for a name.
+const std::string sampleItems = sampleListing.substr(sampleListing.find("section"));
+std::string opening(const std::string& shown) {
+  return "# quarnel-pack dump of \"" + shown +
+         "\"\n# 'quarnel-pack assemble' turns this listing back into the file.\n";
+}
+
+// The sample's first section alone, and with a wrong stored checksum.
+const std::string firstSection = test::sampleFirstSection();
+const std::string firstItem = sampleItems.substr(0, sampleItems.find("section", 1));
+const std::string mismatch = [] {
+  std::string s = test::sampleFirstSection();
+  s[1] = 0x48;
+  return s;
+}();
+const std::string mismatchItem =
+    "section                                 # 1 at offset 0, 16 data bytes\n"
+    "  header ch=3 checksum=0x48 b2=0x00 b3=0x00 size=14 b6=0x00 b7=0x00 packed=26 "
+    "# 03 48 00 00 00 0e 00 00 00 1a\n"
+    "  spare 0b00000                         # bits 3-7 of data byte 15, never read\n"
+    "  longlit n=5 \"Hello, world!\\n\"         # @15.0 out 0-13\n"
+    "  # computed checksum 0x47: checksum mismatch\n";
+
+struct SeveralCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exitStatus;
+  std::string out;
+  std::string err;
+  std::string assembled;  // what assembling the listing gives
+};
+
+// dump of several files: one listing each, in order, a bad file said and
+// passed over; the listings joined assemble into the files joined.
+TEST(Dump, SeveralFilesOneListingEachInOrder) {
+  TempFolder folder;
+  const Files given = {{"a.dat", sampleFile()},
+                       {"b.dat", firstSection},
+                       {"m.dat", mismatch},
+                       {"t.dat", firstSection + "\x05"},
+                       {"e.dat", ""}};
+  writeFiles(folder.path(), given);
+  const std::string a = opening("a.dat") + sampleItems;
+  const std::string b = opening("b.dat") + firstItem;
+  const std::vector<SeveralCase> rows = {
+      {"two sound files", {"dump", "a.dat", "b.dat"}, 0, a + b, "", sampleFile() + firstSection},
+      {"a file with a problem, then a sound one",
+       {"dump", "m.dat", "b.dat"},
+       1,
+       opening("m.dat") + mismatchItem + b,
+       "",
+       mismatch + firstSection},
+      {"trailing bytes and an empty file",
+       {"dump", "t.dat", "e.dat", "b.dat"},
+       1,
+       opening("t.dat") + firstItem +
+           "trailing                                # at offset 26: 1 trailing byte after the "
+           "last section, too few for a header\n"
+           "  raw 05                                # file offset 26\n" +
+           opening("e.dat") + "# no sections (the file is empty)\n" + b,
+       "",
+       firstSection + "\x05" + firstSection},
+      {"a missing file in the middle",
+       {"dump", "b.dat", "nope.dat", "a.dat"},
+       1,
+       b + a,
+       "quarnel-pack: nope.dat: No such file or directory\n",
+       firstSection + sampleFile()},
+      {"-s for each file",
+       {"dump", "-s", "2", "a.dat", "b.dat", "a.dat"},
+       1,
+       opening("a.dat") + sampleItems.substr(firstItem.size()) + opening("b.dat") +
+           opening("a.dat") + sampleItems.substr(firstItem.size()),
+       "quarnel-pack: b.dat: no section 2; the file has 1 section\n",
+       sampleFile().substr(26) + sampleFile().substr(26)},
+      {"standard input among files",
+       {"dump", "b.dat", "-"},
+       0,
+       b + opening("standard input") + sampleItems,
+       "",
+       firstSection + sampleFile()},
+  };
+  for (const SeveralCase& row : rows) {
+    const test::ProgramRun run = runPack(row.args, folder.path(), sampleFile());
+    EXPECT_EQ(run.exitStatus, row.exitStatus) << row.name;
+    EXPECT_EQ(run.out, row.out) << row.name;
+    EXPECT_EQ(run.err, row.err) << row.name;
+    const test::ProgramRun back = runPack({"assemble", "-", "-"}, folder.path(), run.out);
+    EXPECT_EQ(back.exitStatus, 0) << row.name << back.err;
+    EXPECT_EQ(back.out, row.assembled) << row.name;
+  }
+  EXPECT_EQ(snapshot(folder.path()), given);
+}
+
+// Standard output that is an input, as `>> IN` makes it: listing IN onto
+// itself would list the listing in turn and never end, so IN is refused,
+// with the words optimize uses, and left as it was; a run of several goes on
+// with the others. extract -c is refused the same way. (A file-size limit
+// bounds the run should the refusal ever go missing.)
+TEST(OntoItsInput, IsRefusedAndTheInputLeftAsItWas) {
+  struct Row {
+    const char* name;
+    std::string command;  // run by sh, quarnel-pack being "$0"
+    int exitStatus;
+    std::string err;
+    std::string inAfter;  // in.dat afterwards
+  };
+  const std::string refusal =
+      "quarnel-pack: standard output: is also the input file; refusing to replace it\n";
+  const std::vector<Row> rows = {
+      {"dump", "\"$0\" dump in.dat >> in.dat", 1, refusal, sampleFile()},
+      {"dump of standard input", "\"$0\" dump - < in.dat >> in.dat", 1, refusal, sampleFile()},
+      {"dump of several", "\"$0\" dump b.dat in.dat b.dat >> in.dat", 1, refusal,
+       sampleFile() + opening("b.dat") + firstItem + opening("b.dat") + firstItem},
+      {"extract -c", "\"$0\" extract -c in.dat >> in.dat", 1, refusal, sampleFile()},
+      {"extract -c of several", "\"$0\" extract -c b.dat in.dat b.dat >> in.dat", 1,
+       refusal + "quarnel-pack: b.dat: not read: the joined output ended before it\n",
+       sampleFile() + "Hello, world!\n"},
+      {"optimize", "\"$0\" optimize in.dat - >> in.dat", 1, refusal, sampleFile()},
+      {"dump of another file", "\"$0\" dump b.dat >> in.dat", 0, "",
+       sampleFile() + opening("b.dat") + firstItem},
+  };
+  for (const Row& row : rows) {
+    TempFolder folder;
+    writeFiles(folder.path(), {{"in.dat", sampleFile()}, {"b.dat", firstSection}});
+    test::RunSetup setup;
+    setup.fileSizeLimit = 1 << 20;
+    const test::ProgramRun run =
+        test::runProgram("/bin/sh", {"-c", row.command, QUARNEL_PACK_PATH}, folder.path(), setup);
+    EXPECT_EQ(run.exitStatus, row.exitStatus) << row.name;
+    EXPECT_EQ(run.out, "") << row.name;
+    EXPECT_EQ(run.err, row.err) << row.name;
+    EXPECT_EQ(snapshot(folder.path()), (Files{{"in.dat", row.inAfter}, {"b.dat", firstSection}}))
+        << row.name;
+  }
+}
+
 // Every file is listed whole, and its problems (those of `test`) make the
 // exit status 1 with nothing said on standard error: they show in the listing.
 TEST(DumpAssemble, PipedThroughTheProgramGiveEveryFileBack) {

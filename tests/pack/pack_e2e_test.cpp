@@ -520,6 +520,135 @@ INSTANTIATE_TEST_SUITE_P(
                 sample}),
     caseName);
 
+// extract of several inputs: each in turn, a bad one said and passed over.
+// Files: each input's sections under its own stem, never one another's, nor
+// an input. -c: every input's chosen sections joined, up to the first thing
+// that would leave a hole.
+const std::string one = test::sampleFirstSection();  // one section of hello
+const Files threeInputs = {{"a.dat", sample}, {"b.dat", one}, {"m.dat", mismatch}};
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtractSeveral, Golden,
+    testing::Values(
+        CliCase{"TwoSoundFiles",
+                threeInputs,
+                {"extract", "-v", "a.dat", "b.dat"},
+                0,
+                "",
+                "quarnel-pack: a-001.bin: 14 bytes from section 1\n"
+                "quarnel-pack: a-002.bin: 84 bytes from section 2\n"
+                "quarnel-pack: b-001.bin: 14 bytes from section 1\n",
+                {{"a-001.bin", hello}, {"a-002.bin", abcXyz}, {"b-001.bin", hello}}},
+        CliCase{"ABrokenSectionThenASoundFile",
+                threeInputs,
+                {"extract", "-C", "out", "m.dat", "b.dat"},
+                1,
+                "",
+                "quarnel-pack: m.dat: section 1: checksum mismatch (stored 0x48, computed 0x47); "
+                "not written\n",
+                {{"out/", ""}, {"out/m-002.bin", abcXyz}, {"out/b-001.bin", hello}}},
+        CliCase{"AMissingFileInTheMiddle",
+                threeInputs,
+                {"extract", "a.dat", "nope.dat", "b.dat"},
+                1,
+                "",
+                "quarnel-pack: nope.dat: No such file or directory\n",
+                {{"a-001.bin", hello}, {"a-002.bin", abcXyz}, {"b-001.bin", hello}}},
+        CliCase{"TheSameStemTwice",
+                merged(threeInputs, {{"x/", ""}, {"x/a.dat", one}}),
+                {"extract", "a.dat", "x/a.dat", "b.dat"},
+                1,
+                "",
+                "quarnel-pack: x/a.dat: would write the same file names as a.dat (stem a); not "
+                "extracted\n",
+                {{"a-001.bin", hello}, {"a-002.bin", abcXyz}, {"b-001.bin", hello}}},
+        // -f replaces what an earlier run left, never what this run wrote.
+        CliCase{"TheSameStemTwiceWithForce",
+                merged(threeInputs, {{"x/", ""}, {"x/b.dat", sample}, {"b-001.bin", "old"}}),
+                {"extract", "-f", "b.dat", "x/b.dat"},
+                1,
+                "",
+                "quarnel-pack: x/b.dat: would write the same file names as b.dat (stem b); not "
+                "extracted\n",
+                {{"b-001.bin", hello}}},
+        // A stem is taken only by an input that was extracted.
+        CliCase{"AStemOfAFileNotThereIsFree",
+                merged(threeInputs, {{"x/", ""}, {"x/b.dat", sample}}),
+                {"extract", "b", "x/b.dat"},
+                1,
+                "",
+                "quarnel-pack: b: No such file or directory\n",
+                {{"b-001.bin", hello}, {"b-002.bin", abcXyz}}},
+        // An output name that is a later input is left alone, -f or not.
+        CliCase{"NeverReplacesALaterInput",
+                merged(threeInputs, {{"a-002.bin", "keep"}}),
+                {"extract", "-f", "a.dat", "a-002.bin"},
+                1,
+                "",
+                "quarnel-pack: a-002.bin: is the input file; not overwritten\n"
+                "quarnel-pack: a-002.bin: 4 trailing bytes after the last section, too few for a "
+                "header\n",
+                {{"a-001.bin", hello}}},
+        CliCase{"SelectionAppliesToEach",
+                threeInputs,
+                {"extract", "-s", "2", "a.dat", "m.dat", "b.dat"},
+                1,
+                "",
+                "quarnel-pack: b.dat: no section 2; the file has 1 section\n",
+                {{"a-002.bin", abcXyz}, {"m-002.bin", abcXyz}}},
+        CliCase{"StandardInputAmongFiles",
+                threeInputs,
+                {"extract", "b.dat", "-", "-s1"},
+                0,
+                "",
+                "",
+                {{"b-001.bin", hello}, {"stdin-001.bin", hello}},
+                sample},
+        CliCase{"JoinedInOrder",
+                threeInputs,
+                {"extract", "-c", "b.dat", "a.dat", "b.dat"},
+                0,
+                hello + hello + abcXyz + hello,
+                ""},
+        CliCase{"JoinedSelection",
+                threeInputs,
+                {"extract", "-c", "-s", "2", "m.dat", "a.dat"},
+                0,
+                abcXyz + abcXyz,
+                ""},
+        CliCase{"JoinedEndsAtABrokenSection",
+                threeInputs,
+                {"extract", "-c", "b.dat", "m.dat", "a.dat", "b.dat"},
+                1,
+                hello,
+                "quarnel-pack: m.dat: section 1: checksum mismatch (stored 0x48, computed 0x47); "
+                "not written, nor any section after it\n"
+                "quarnel-pack: a.dat: not read: the joined output ended before it\n"
+                "quarnel-pack: b.dat: not read: the joined output ended before it\n"},
+        CliCase{"JoinedKeepBrokenGoesOn",
+                threeInputs,
+                {"extract", "-c", "--keep-broken", "m.dat", "b.dat"},
+                1,
+                hello + abcXyz + hello,
+                "quarnel-pack: m.dat: section 1: checksum mismatch (stored 0x48, computed 0x47); "
+                "written anyway\n"},
+        CliCase{"JoinedEndsAtAMissingFile",
+                threeInputs,
+                {"extract", "-c", "--keep-broken", "a.dat", "nope.dat", "b.dat"},
+                1,
+                hello + abcXyz,
+                "quarnel-pack: nope.dat: No such file or directory\n"
+                "quarnel-pack: b.dat: not read: the joined output ended before it\n"},
+        CliCase{"JoinedEndsAtTrailingBytes",
+                merged(threeInputs, {{"t.dat", trailing}}),
+                {"extract", "-c", "t.dat", "b.dat"},
+                1,
+                hello + abcXyz,
+                "quarnel-pack: t.dat: 3 trailing bytes after the last section, too few for a "
+                "header\n"
+                "quarnel-pack: b.dat: not read: the joined output ended before it\n"}),
+    caseName);
+
 // The refusals of create that come before any encoding. Every one leaves the
 // folder exactly as it was.
 INSTANTIATE_TEST_SUITE_P(

@@ -122,6 +122,94 @@ TEST(StreamListing, DamagedStreamShowsWhereItStopsAndTheRestRaw) {
             "  # computed checksum 0x14: damaged (output overflow)\n");
 }
 
+// Whole listings of the items whose comments are easiest to get wrong: a
+// stream that runs out where a command would start has no bit left to point
+// at, and says so as @end; a section states its stored checksum once, in
+// its header line, whatever its status; an empty section and an empty file
+// say what they are.
+TEST(StreamListing, GoldenListingsOfEdgeItems) {
+  struct Golden {
+    const char* name;
+    std::string file;
+    std::string listing;  // after the two opening lines
+  };
+  const std::vector<Golden> rows = {
+      {"a stream that runs out after a whole command", soundSection(BitStream().literals({'q'}), 3),
+       "section                                 # 1 at offset 0, 2 data bytes\n"
+       "  header ch=5 checksum=0x8e b2=0x00 b3=0x00 size=3 b6=0x00 b7=0x00 packed=12 "
+       "# 05 8e 00 00 00 03 00 00 00 0c\n"
+       "  spare 0b000                           # bits 5-7 of data byte 1, never read\n"
+       "  lit n=0 \"q\"                           # @1.0 out 2\n"
+       "  # stopped @end in a command whose kind was not read: stream exhausted\n"
+       "  # computed checksum 0x8e: damaged (stream exhausted)\n"},
+      {"ch 0: out of bits before the first command", makeSection(0, 0, 3, fromHex("55")),
+       "section                                 # 1 at offset 0, 1 data byte\n"
+       "  header ch=0 checksum=0x00 b2=0x00 b3=0x00 size=3 b6=0x00 b7=0x00 packed=11 "
+       "# 00 00 00 00 00 03 00 00 00 0b\n"
+       "  spare 0b01010101                      # bits 0-7 of data byte 0, never read\n"
+       "  # stopped @end in a command whose kind was not read: stream exhausted\n"
+       "  # computed checksum 0x55: damaged (stream exhausted)\n"},
+      {"a checksum mismatch",
+       makeSection(3, 0x99, 14, Bytes(fromHex("12 A6 36 36 F6 34 04 EE F6 4E 36 26 84 50 A0 07"))),
+       "section                                 # 1 at offset 0, 16 data bytes\n"
+       "  header ch=3 checksum=0x99 b2=0x00 b3=0x00 size=14 b6=0x00 b7=0x00 packed=26 "
+       "# 03 99 00 00 00 0e 00 00 00 1a\n"
+       "  spare 0b00000                         # bits 3-7 of data byte 15, never read\n"
+       "  longlit n=5 \"Hello, world!\\n\"         # @15.0 out 0-13\n"
+       "  # computed checksum 0x47: checksum mismatch\n"},
+      {"unpacked size 0", makeSection(3, 0x12, 0, fromHex("01")),
+       "section                                 # 1 at offset 0, 1 data byte\n"
+       "  header ch=3 checksum=0x12 b2=0x00 b3=0x00 size=0 b6=0x00 b7=0x00 packed=11 "
+       "# 03 12 00 00 00 00 00 00 00 0b\n"
+       "  raw 01                                # data byte 0, not decoded\n"
+       "  # empty (unpacked size 0)\n"},
+      {"no data bytes", makeSection(3, 0, 4, {}),
+       "section                                 # 1 at offset 0, 0 data bytes\n"
+       "  header ch=3 checksum=0x00 b2=0x00 b3=0x00 size=4 b6=0x00 b7=0x00 packed=10 "
+       "# 03 00 00 00 00 04 00 00 00 0a\n"
+       "  # empty (no data bytes)\n"},
+      {"one trailing byte", sampleFile().substr(0, 26) + "\x07",
+       "section                                 # 1 at offset 0, 16 data bytes\n"
+       "  header ch=3 checksum=0x47 b2=0x00 b3=0x00 size=14 b6=0x00 b7=0x00 packed=26 "
+       "# 03 47 00 00 00 0e 00 00 00 1a\n"
+       "  spare 0b00000                         # bits 3-7 of data byte 15, never read\n"
+       "  longlit n=5 \"Hello, world!\\n\"         # @15.0 out 0-13\n"
+       "  # computed checksum 0x47: ok\n"
+       "trailing                                # at offset 26: 1 trailing byte after the last "
+       "section, too few for a header\n"
+       "  raw 07                                # file offset 26\n"},
+      {"an empty file", "", "# no sections (the file is empty)\n"},
+  };
+  const std::string opening =
+      "# quarnel-pack dump of \"in\"\n"
+      "# 'quarnel-pack assemble' turns this listing back into the file.\n";
+  for (const Golden& row : rows) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.file.data());
+    const std::string listing = listFile(bytes, row.file.size(), "in");
+    EXPECT_EQ(listing, opening + row.listing) << row.name;
+    const AssembledListing back = assembleListing(listing);
+    EXPECT_TRUE(back.ok) << row.name;
+    EXPECT_EQ(std::string(back.bytes.begin(), back.bytes.end()), row.file) << row.name;
+  }
+}
+
+// Comments are never read, so a listing in the words of an earlier dump
+// (a position of @-1.0, both checksums in the closing comment) assembles as
+// it always did.
+TEST(StreamListing, ListingsOfEarlierDumpsStillAssemble) {
+  const AssembledListing old = assembleListing(
+      "# quarnel-pack dump of \"in\"\n"
+      "section                                 # 1 at offset 0, 1 data bytes\n"
+      "  header ch=0 checksum=0x00 b2=0x00 b3=0x00 size=3 b6=0x00 b7=0x00 packed=11 "
+      "# 00 00 00 00 00 03 00 00 00 0b\n"
+      "  spare 0b01010101                      # bits 0-7 of data byte 0, never read\n"
+      "  # stopped @-1.0 in a command whose kind was not read: stream exhausted\n"
+      "  # checksum 0x55 computed, 0x00 stored: damaged (stream exhausted)\n");
+  ASSERT_TRUE(old.ok) << old.error.message;
+  const std::string expected = makeSection(0, 0, 3, fromHex("55"));
+  EXPECT_EQ(std::string(old.bytes.begin(), old.bytes.end()), expected);
+}
+
 // One spare bit is named as one: ch 7 leaves bit 7 alone.
 TEST(StreamListing, ASingleSpareBitIsNamedAsOne) {
   const AssembledListing made = assembleListing(
