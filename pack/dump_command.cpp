@@ -5,8 +5,9 @@
 // listing of several). A file that is damaged is listed as it is, and its
 // problems show in the listing; as for `list`, they make the exit status 1.
 // A file that cannot be listed is named on standard error and the run goes
-// on with the next one; standard output that is one of the files is
-// refused, since the listing appended to it would be listed in turn.
+// on with the next one. Standard output that is one of the files is refused
+// before anything is written, since the listing appended to it would be
+// listed in turn; it is checked again as each file is opened.
 #include <string>
 #include <vector>
 
@@ -99,6 +100,11 @@ Dumped dumpFile(const PackOptions& options, const std::string& given) {
 }  // namespace
 
 int runDump(const PackOptions& options) {
+  // Before anything is written, so that the input is left as it was.
+  if (standardOutputIsAnInput(options.operands)) {
+    reportAboutFile(standardOutputShown, outputIsAnInput);
+    return exitProblem;
+  }
   bool allWell = true;
   for (const std::string& given : options.operands) {
     const Dumped dumped = dumpFile(options, given);

@@ -15,8 +15,8 @@
 // payload's exact first bytes, never a payload with a hole in it. For the
 // same reason an input that cannot be used, or whose walk ends in a
 // problem, ends the output too, and the inputs after it are not read.
-#include <sys/stat.h>
-
+// Standard output that is one of the inputs is refused before anything is
+// written.
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -42,12 +42,7 @@ namespace {
 std::vector<FileIdentity> inputIdentities(const std::vector<std::string>& operands) {
   std::vector<FileIdentity> identities;
   for (const std::string& name : operands) {
-    struct stat info {};
-    if (namesStandardStream(name)) {
-      identities.push_back(identityOf(stdin));
-    } else if (::stat(name.c_str(), &info) == 0) {
-      identities.push_back({true, info.st_dev, info.st_ino});
-    }
+    identities.push_back(identityOfInput(name));
   }
   return identities;
 }
@@ -239,6 +234,11 @@ InputExtracted extractInput(const PackOptions& options, const std::string& given
 }  // namespace
 
 int runExtract(const PackOptions& options) {
+  // Before anything is written, so that the input is left as it was.
+  if (options.toStandardOutput && standardOutputIsAnInput(options.operands)) {
+    reportAboutFile(standardOutputShown, outputIsAnInput);
+    return exitProblem;
+  }
   ExtractRun run;
   run.inputs = inputIdentities(options.operands);
   bool allWell = true;

@@ -43,6 +43,26 @@ FileIdentity standardOutputFile() {
   return {true, info.st_dev, info.st_ino};
 }
 
+FileIdentity identityOfInput(const std::string& name) {
+  struct stat info {};
+  const int status =
+      namesStandardStream(name) ? ::fstat(STDIN_FILENO, &info) : ::stat(name.c_str(), &info);
+  if (status != 0) {
+    return {};
+  }
+  return {true, info.st_dev, info.st_ino};
+}
+
+bool standardOutputIsAnInput(const std::vector<std::string>& names) {
+  const FileIdentity output = standardOutputFile();
+  for (const std::string& name : names) {
+    if (sameFile(identityOfInput(name), output)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 StreamWrite writeToStandardOutput(const std::uint8_t* bytes, std::size_t size, std::string& error) {
   const platform::WriteOutcome outcome = platform::writeAll(STDOUT_FILENO, bytes, size);
   if (outcome.error == 0) {

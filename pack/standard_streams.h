@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pack/file_access.h"
 
@@ -29,6 +30,14 @@ bool standardOutputIsTerminal();
 // The file standard output writes to, when it is a regular file (so that
 // writing into an input can be refused); unknown otherwise.
 FileIdentity standardOutputFile();
+
+// The file an input name stands for now ("-": standard input's), found
+// before it is opened; unknown when there is none.
+FileIdentity identityOfInput(const std::string& name);
+
+// True when standard output writes into one of the inputs named, as after
+// `>> IN`: writing would then change an input, or feed a run its own output.
+bool standardOutputIsAnInput(const std::vector<std::string>& names);
 
 enum class StreamWrite : std::uint8_t {
   written,

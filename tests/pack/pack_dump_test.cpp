@@ -169,10 +169,11 @@ TEST(Dump, SeveralFilesOneListingEachInOrder) {
 }
 
 // Standard output that is an input, as `>> IN` makes it: listing IN onto
-// itself would list the listing in turn and never end, so IN is refused,
-// with the words optimize uses, and left as it was; a run of several goes on
-// with the others. extract -c is refused the same way. (A file-size limit
-// bounds the run should the refusal ever go missing.)
+// itself would list the listing in turn and never end, so the run is
+// refused, with the words optimize uses, before anything is written, and IN
+// is left as it was, also when it is not the first input. extract -c is
+// refused the same way. (A file-size limit bounds the run should the
+// refusal ever go missing.)
 TEST(OntoItsInput, IsRefusedAndTheInputLeftAsItWas) {
   struct Row {
     const char* name;
@@ -186,12 +187,10 @@ TEST(OntoItsInput, IsRefusedAndTheInputLeftAsItWas) {
   const std::vector<Row> rows = {
       {"dump", "\"$0\" dump in.dat >> in.dat", 1, refusal, sampleFile()},
       {"dump of standard input", "\"$0\" dump - < in.dat >> in.dat", 1, refusal, sampleFile()},
-      {"dump of several", "\"$0\" dump b.dat in.dat b.dat >> in.dat", 1, refusal,
-       sampleFile() + opening("b.dat") + firstItem + opening("b.dat") + firstItem},
+      {"dump of several", "\"$0\" dump b.dat in.dat b.dat >> in.dat", 1, refusal, sampleFile()},
       {"extract -c", "\"$0\" extract -c in.dat >> in.dat", 1, refusal, sampleFile()},
-      {"extract -c of several", "\"$0\" extract -c b.dat in.dat b.dat >> in.dat", 1,
-       refusal + "quarnel-pack: b.dat: not read: the joined output ended before it\n",
-       sampleFile() + "Hello, world!\n"},
+      {"extract -c of several", "\"$0\" extract -c b.dat - < in.dat >> in.dat", 1, refusal,
+       sampleFile()},
       {"optimize", "\"$0\" optimize in.dat - >> in.dat", 1, refusal, sampleFile()},
       {"dump of another file", "\"$0\" dump b.dat >> in.dat", 0, "",
        sampleFile() + opening("b.dat") + firstItem},
