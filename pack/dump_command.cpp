@@ -13,6 +13,7 @@
 
 #include "pack/commands.h"
 #include "pack/file_access.h"
+#include "pack/input_names.h"
 #include "pack/listing_writer.h"
 #include "pack/messages.h"
 #include "pack/section_reader.h"
@@ -100,13 +101,17 @@ Dumped dumpFile(const PackOptions& options, const std::string& given) {
 }  // namespace
 
 int runDump(const PackOptions& options) {
+  std::vector<std::string> names;
+  if (!gatherInputNames(options, 0, names)) {
+    return exitProblem;
+  }
   // Before anything is written, so that the input is left as it was.
-  if (standardOutputIsAnInput(options.operands)) {
+  if (standardOutputIsAnInput(names)) {
     reportAboutFile(standardOutputShown, outputIsAnInput);
     return exitProblem;
   }
   bool allWell = true;
-  for (const std::string& given : options.operands) {
+  for (const std::string& given : names) {
     const Dumped dumped = dumpFile(options, given);
     if (dumped == Dumped::outputLost) {
       return exitProblem;

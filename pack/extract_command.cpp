@@ -25,6 +25,7 @@
 
 #include "pack/commands.h"
 #include "pack/file_access.h"
+#include "pack/input_names.h"
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
 #include "pack/output_file.h"
@@ -234,25 +235,29 @@ InputExtracted extractInput(const PackOptions& options, const std::string& given
 }  // namespace
 
 int runExtract(const PackOptions& options) {
+  std::vector<std::string> names;
+  if (!gatherInputNames(options, 0, names)) {
+    return exitProblem;
+  }
   // Before anything is written, so that the input is left as it was.
-  if (options.toStandardOutput && standardOutputIsAnInput(options.operands)) {
+  if (options.toStandardOutput && standardOutputIsAnInput(names)) {
     reportAboutFile(standardOutputShown, outputIsAnInput);
     return exitProblem;
   }
   ExtractRun run;
-  run.inputs = inputIdentities(options.operands);
+  run.inputs = inputIdentities(names);
   bool allWell = true;
   std::size_t next = 0;
   bool goOn = true;
-  while (goOn && next < options.operands.size()) {
-    const InputExtracted extracted = extractInput(options, options.operands[next++], run);
+  while (goOn && next < names.size()) {
+    const InputExtracted extracted = extractInput(options, names[next++], run);
     allWell = allWell && extracted.allWell;
     goOn = extracted.goOn;
   }
   // Only a problem of the data ends the output with inputs left; once
   // standard output has failed or gone away, nothing more is said.
-  for (; next < options.operands.size() && !run.outputLost; ++next) {
-    reportAboutFile(shownInputName(options.operands[next]), notReadAfterTheEnd);
+  for (; next < names.size() && !run.outputLost; ++next) {
+    reportAboutFile(shownInputName(names[next]), notReadAfterTheEnd);
   }
   return allWell ? exitSuccess : exitProblem;
 }

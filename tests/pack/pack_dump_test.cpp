@@ -110,11 +110,9 @@ struct SeveralCase {
 // passed over; the listings joined assemble into the files joined.
 TEST(Dump, SeveralFilesOneListingEachInOrder) {
   TempFolder folder;
-  const Files given = {{"a.dat", sampleFile()},
-                       {"b.dat", firstSection},
-                       {"m.dat", mismatch},
-                       {"t.dat", firstSection + "\x05"},
-                       {"e.dat", ""}};
+  const Files given = {{"a.dat", sampleFile()}, {"b.dat", firstSection},
+                       {"m.dat", mismatch},     {"t.dat", firstSection + "\x05"},
+                       {"e.dat", ""},           {"names", "b.dat\nnope.dat\na.dat\n"}};
   writeFiles(folder.path(), given);
   const std::string a = opening("a.dat") + sampleItems;
   const std::string b = opening("b.dat") + firstItem;
@@ -149,6 +147,12 @@ TEST(Dump, SeveralFilesOneListingEachInOrder) {
            opening("a.dat") + sampleItems.substr(firstItem.size()),
        "quarnel-pack: b.dat: no section 2; the file has 1 section\n",
        sampleFile().substr(26) + sampleFile().substr(26)},
+      {"names from a list after the FILE arguments",
+       {"dump", "--files-from", "names", "m.dat"},
+       1,
+       opening("m.dat") + mismatchItem + b + a,
+       "quarnel-pack: nope.dat: No such file or directory\n",
+       mismatch + firstSection + sampleFile()},
       {"standard input among files",
        {"dump", "b.dat", "-"},
        0,
