@@ -80,6 +80,12 @@ int runList(const PackOptions& options) {
   if (!gatherInputNames(options, 0, names)) {
     return exitProblem;
   }
+  // A row or object is longer than a 10-byte section, so listing IN onto
+  // itself would never reach its end: refused before anything is written.
+  if (standardOutputIsAnInput(names)) {
+    reportAboutFile(standardOutputShown, outputIsAnInput);
+    return exitProblem;
+  }
   bool allSound = true;
   std::size_t shown = 0;  // files given a table or JSON object so far
   if (json) {

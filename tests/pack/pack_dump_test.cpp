@@ -175,8 +175,8 @@ TEST(Dump, SeveralFilesOneListingEachInOrder) {
 // Standard output that is an input, as `>> IN` makes it: listing IN onto
 // itself would list the listing in turn and never end, so the run is
 // refused, with the words optimize uses, before anything is written, and IN
-// is left as it was, also when it is not the first input. extract -c is
-// refused the same way. (A file-size limit bounds the run should the
+// is left as it was, also when it is not the first input. extract -c
+// and list are refused the same way. (A file-size limit bounds the run should the
 // refusal ever go missing.)
 TEST(OntoItsInput, IsRefusedAndTheInputLeftAsItWas) {
   struct Row {
@@ -196,6 +196,8 @@ TEST(OntoItsInput, IsRefusedAndTheInputLeftAsItWas) {
       {"extract -c of several", "\"$0\" extract -c b.dat - < in.dat >> in.dat", 1, refusal,
        sampleFile()},
       {"optimize", "\"$0\" optimize in.dat - >> in.dat", 1, refusal, sampleFile()},
+      {"list", "\"$0\" list b.dat in.dat >> in.dat", 1, refusal, sampleFile()},
+      {"list --json", "\"$0\" list --json - < in.dat >> in.dat", 1, refusal, sampleFile()},
       {"dump of another file", "\"$0\" dump b.dat >> in.dat", 0, "",
        sampleFile() + opening("b.dat") + firstItem},
   };
