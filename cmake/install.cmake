@@ -17,8 +17,11 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/include/quarnel/api.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/decode.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/encode.h
+    ${PROJECT_SOURCE_DIR}/include/quarnel/payload.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/quarnel.h
+    ${PROJECT_SOURCE_DIR}/include/quarnel/section_check.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/section_header.h
+    ${PROJECT_SOURCE_DIR}/include/quarnel/section_walk.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quarnel COMPONENT development)
 
 # find_package(quarnel 1 CONFIG): quarnel::quarnel is the shared library,

@@ -32,6 +32,8 @@ std::int64_t encodeInto(std::span<const std::uint8_t> src, std::span<std::uint8_
       return QUARNEL_ERROR_INPUT_TOO_LARGE;
     case quarnel::EncodeStatus::sectionTooLarge:
       return QUARNEL_ERROR_SECTION_TOO_LARGE;
+    case quarnel::EncodeStatus::outOfMemory:
+      return QUARNEL_ERROR_OUT_OF_MEMORY;
   }
   if (section.bytes.size() > dst.size()) {
     return QUARNEL_ERROR_CAPACITY_TOO_SMALL;
@@ -111,6 +113,10 @@ const char* quarnel_error_name(int64_t code) noexcept {
       return "null buffer";
     case QUARNEL_ERROR_OUT_OF_MEMORY:
       return "out of memory";
+    case QUARNEL_ERROR_TRAILING_BYTES:
+      return "trailing bytes";
+    case QUARNEL_ERROR_BAD_OFFSET:
+      return "bad offset";
     default:
       return "unknown error";
   }

@@ -95,6 +95,8 @@ std::string describeRefusal(EncodeStatus status) {
       return "its section would be larger than " + limit +
              " bytes after compression, the most a section can take "
              "(--split makes several sections)";
+    case EncodeStatus::outOfMemory:
+      return "out of memory";
     case EncodeStatus::ok:
       break;
   }

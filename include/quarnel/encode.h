@@ -17,6 +17,7 @@ enum class EncodeStatus : std::uint8_t {
   emptyInput,       // a section holds at least one byte
   inputTooLarge,    // more than maxSectionBytes bytes
   sectionTooLarge,  // header and stream together exceed maxSectionBytes
+  outOfMemory,      // the working memory could not be had (the calls that catch it)
 };
 
 struct [[nodiscard]] EncodedSection {

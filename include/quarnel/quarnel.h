@@ -3,7 +3,8 @@
  *
  * A section is a 10-byte header followed by its compressed data; a file is
  * nothing but sections laid end to end. These calls encode and decode one
- * section in buffers that the caller owns.
+ * section, or a payload of any length as a whole file of sections, and walk
+ * such a file section by section, in buffers that the caller owns.
  *
  * Promises, for every call and every input whatsoever: nothing is read
  * outside [src, src + src_size) or [section, section + section_size) and
@@ -11,7 +12,9 @@
  * leaves the library; nothing is allocated that the caller must free; no
  * state is kept between calls, so any thread may call at any time. A pointer
  * may be NULL only when its size is 0. Decoding works in about 144 KB of
- * stack; encoding allocates its working memory on the heap and frees it.
+ * stack (a section cut short by the end of its buffer 64 KB more); encoding,
+ * and a walk that decodes without a destination, allocate their working
+ * memory on the heap and free it.
  *
  * Errors are negative int64_t codes; quarnel_error_name gives each a text. */
 #ifndef QUARNEL_QUARNEL_H
@@ -49,8 +52,46 @@
 #define QUARNEL_ERROR_SECTION_TOO_LARGE (-7)
 /* A pointer is NULL while its size is not 0. */
 #define QUARNEL_ERROR_NULL_BUFFER (-8)
-/* Encoding: the encoder's working memory could not be had. */
+/* The library's working memory could not be had. */
 #define QUARNEL_ERROR_OUT_OF_MEMORY (-9)
+/* A file of sections ends in 1 to 9 bytes after its last section, too few
+ * for a header. */
+#define QUARNEL_ERROR_TRAILING_BYTES (-10)
+/* A walk's offset lies past the end of its buffer. */
+#define QUARNEL_ERROR_BAD_OFFSET (-11)
+
+/* What a walk says about each entry (quarnel_section.status), with the
+ * names quarnel_status_name gives: the verdicts of `quarnel-pack list`. */
+#define QUARNEL_STATUS_OK 0
+#define QUARNEL_STATUS_CHECKSUM_MISMATCH 1
+#define QUARNEL_STATUS_DAMAGED 2
+#define QUARNEL_STATUS_TRUNCATED 3
+#define QUARNEL_STATUS_EMPTY 4
+#define QUARNEL_STATUS_TRAILING_BYTES 5
+
+/* Why the decoding of a damaged section stopped (quarnel_section.fault). */
+#define QUARNEL_FAULT_NONE 0
+#define QUARNEL_FAULT_STREAM_EXHAUSTED 1
+#define QUARNEL_FAULT_OUTPUT_OVERFLOW 2
+#define QUARNEL_FAULT_COPY_OUT_OF_RANGE 3
+
+/* One entry of a walk over a file of sections: a section, or the 1 to 9
+ * trailing bytes after the last one. */
+typedef struct quarnel_section {
+  uint64_t offset;           /* of the entry (its header) in the buffer */
+  uint64_t size;             /* bytes of the buffer it takes: the next entry is at offset + size */
+  unsigned char header[10];  /* the header bytes (trailing bytes: those bytes, then zeros) */
+  uint8_t ch;                /* header byte 0 */
+  uint8_t checksum;          /* header byte 1 */
+  uint32_t unpacked_size;    /* decompressedSize, bytes 4-5 big-endian */
+  uint32_t packed_size;      /* compressedSize, bytes 8-9 big-endian, header included */
+  uint32_t data_length;      /* (packed_size - 10) mod 65536 */
+  int32_t status;            /* QUARNEL_STATUS_* */
+  int32_t fault;             /* QUARNEL_FAULT_* */
+  int32_t computed_checksum; /* low 8 bits of the decoder's checksum; -1 when not decoded */
+  int32_t unread_bytes;      /* data bytes the decoder never fetched; -1 when not decoded */
+  uint32_t missing_bytes;    /* data bytes the buffer ends before (truncated) */
+} quarnel_section;
 
 #ifdef __cplusplus
 extern "C" {
@@ -74,6 +115,82 @@ QUARNEL_API int64_t quarnel_encode_section(const unsigned char* src, size_t src_
 QUARNEL_API int64_t quarnel_decode_section(const unsigned char* section, size_t section_size,
                                            unsigned char* dst,
                                            size_t dst_capacity) QUARNEL_NOEXCEPT;
+
+/* The most bytes quarnel_compress can write for src_size payload bytes
+ * (data with no repeats within a copy's reach needs them all), or
+ * QUARNEL_ERROR_INPUT_TOO_LARGE when that would not fit in an int64_t. */
+QUARNEL_API int64_t quarnel_compress_bound(size_t src_size) QUARNEL_NOEXCEPT;
+
+/* Encodes a payload of any size as a run of sections at dst, byte for byte
+ * what `quarnel-pack create --split` writes for it: each section holds the
+ * longest prefix of what is left that fits in one. Returns the bytes
+ * written (0 for an empty payload) or a negative error code:
+ * QUARNEL_ERROR_CAPACITY_TOO_SMALL when they do not fit in dst_capacity (a
+ * capacity of quarnel_compress_bound(src_size) always suffices), _NULL_BUFFER
+ * or _OUT_OF_MEMORY. */
+QUARNEL_API int64_t quarnel_compress(const void* src, size_t src_size, void* dst,
+                                     size_t dst_capacity) QUARNEL_NOEXCEPT;
+
+/* Encodes one section at dst holding the longest prefix of src that fits,
+ * as --split chooses it, and sets *consumed to that prefix's length (0 on an
+ * error). Returns the section's size or a negative error code:
+ * QUARNEL_ERROR_EMPTY for a src_size of 0, _CAPACITY_TOO_SMALL (a capacity of
+ * QUARNEL_SECTION_MAX always suffices), _NULL_BUFFER (consumed too may not
+ * be NULL) or _OUT_OF_MEMORY. */
+QUARNEL_API int64_t quarnel_encode_prefix(const void* src, size_t src_size, void* dst,
+                                          size_t dst_capacity,
+                                          size_t* consumed) QUARNEL_NOEXCEPT;
+
+/* The sum of the decoded sizes of the file's sections, from their headers
+ * alone (nothing is decoded, so it says nothing of their soundness), or
+ * QUARNEL_ERROR_TRUNCATED when the last section is cut short,
+ * _TRAILING_BYTES when 1 to 9 bytes follow it, or _NULL_BUFFER. An empty
+ * file holds 0 bytes. */
+QUARNEL_API int64_t quarnel_decompressed_size(const void* src, size_t src_size) QUARNEL_NOEXCEPT;
+
+/* Decodes the file of sections at src into dst, their decoded bytes joined
+ * in file order, as `quarnel-pack extract -c` writes them. Returns the bytes
+ * written (0 for an empty file) or a negative error code: the first section
+ * that is not ok ends the call with its verdict (QUARNEL_ERROR_EMPTY,
+ * _TRUNCATED, _DAMAGED, _CHECKSUM_MISMATCH), as do trailing bytes after the
+ * last section (_TRAILING_BYTES); a section whose decoded bytes do not fit
+ * in what is left of dst_capacity gives _CAPACITY_TOO_SMALL (a section's
+ * verdict is found first, so a broken section is named whatever the
+ * capacity). Also _NULL_BUFFER or _OUT_OF_MEMORY. After an error dst holds
+ * the decoded bytes of the sections before, then unspecified bytes. */
+QUARNEL_API int64_t quarnel_decompress(const void* src, size_t src_size, void* dst,
+                                       size_t dst_capacity) QUARNEL_NOEXCEPT;
+
+/* Describes the entry of the file at src + offset in *section and returns
+ * its size (> 0); returns 0 when offset == src_size (the walk is over), or a
+ * negative error code: QUARNEL_ERROR_BAD_OFFSET when offset > src_size,
+ * _NULL_BUFFER (for a NULL section too), _CAPACITY_TOO_SMALL, _OUT_OF_MEMORY.
+ * The entry is a section, whole or cut short by the end of the buffer
+ * (status truncated; size = the bytes left), or, when 1 to 9 bytes are left,
+ * the trailing bytes (status trailing bytes; size = those bytes; nothing
+ * decoded). Every field says what `quarnel-pack list --json` says of it.
+ *
+ * When dst is not NULL the section's decoded bytes are written there,
+ * bytes a damaged stream never reaches as 0 (what `quarnel-pack extract
+ * --keep-broken` writes); _CAPACITY_TOO_SMALL when dst_capacity is less
+ * than unpacked_size, and then neither *section nor dst is changed. When
+ * dst is NULL (and dst_capacity 0) the verdict is found all the same, the
+ * bytes decoded into the library's own memory.
+ *
+ *   for (off = 0; (n = quarnel_walk(src, size, off, &s, NULL, 0)) > 0; off += n) { ... }
+ */
+QUARNEL_API int64_t quarnel_walk(const void* src, size_t src_size, size_t offset,
+                                 quarnel_section* section, void* dst,
+                                 size_t dst_capacity) QUARNEL_NOEXCEPT;
+
+/* "ok", "checksum mismatch", "damaged", "truncated", "empty",
+ * "trailing bytes" for the QUARNEL_STATUS_* values; "unknown" otherwise.
+ * Never NULL; the text is static. */
+QUARNEL_API const char* quarnel_status_name(int32_t status) QUARNEL_NOEXCEPT;
+
+/* "none", "stream exhausted", "output overflow", "copy out of range" for
+ * the QUARNEL_FAULT_* values; "unknown" otherwise. Never NULL; static. */
+QUARNEL_API const char* quarnel_fault_name(int32_t fault) QUARNEL_NOEXCEPT;
 
 /* A short English text for any code (e.g. "checksum mismatch"); "ok" for
  * codes of 0 and above. Never NULL; the text is static. */

@@ -200,7 +200,9 @@ TEST(ErrorName, IsOwnForEveryCodeAndNeverNull) {
                                 QUARNEL_ERROR_INPUT_TOO_LARGE,
                                 QUARNEL_ERROR_SECTION_TOO_LARGE,
                                 QUARNEL_ERROR_NULL_BUFFER,
-                                QUARNEL_ERROR_OUT_OF_MEMORY};
+                                QUARNEL_ERROR_OUT_OF_MEMORY,
+                                QUARNEL_ERROR_TRAILING_BYTES,
+                                QUARNEL_ERROR_BAD_OFFSET};
   std::set<std::string> names;
   for (const std::int64_t code : codes) {
     names.insert(quarnel_error_name(code));
