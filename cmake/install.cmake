@@ -18,6 +18,7 @@ install(FILES
     ${PROJECT_SOURCE_DIR}/include/quarnel/decode.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/encode.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/payload.h
+    ${PROJECT_SOURCE_DIR}/include/quarnel/payload_stream.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/quarnel.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/section_check.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/section_header.h

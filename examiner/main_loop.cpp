@@ -8,6 +8,7 @@
 #include "examiner/save_dialogue.h"
 #include "platform/file_ptr.h"
 #include "quarnel/decode.h"
+#include "quarnel/section_check.h"
 #include "quarnel/section_header.h"
 
 namespace quarnel {
@@ -111,22 +112,23 @@ void examineSectionData(Examination& exam, const SectionHeader& header) {
     return;
   }
   // Like the header, the data is taken as one block, however much of it the
-  // file delivers.
-  [[maybe_unused]] const std::size_t delivered =
-      std::fread(data.get(), 1, length, exam.input.get());
+  // file delivers; what it does not deliver stays 0.
+  const std::size_t delivered = std::fread(data.get(), 1, length, exam.input.get());
   exam.remainingBytes -= length;
 
-  const DecodeResult result =
-      decodeSectionData({data.get(), length}, header.ch, {output.get(), size});
-  if (result.fault != DecodeFault::none) {
+  // The library's verdict, of which the examiner tells the fault and the
+  // checksum each on its own line: a damaged stream may miss its checksum too.
+  const SectionVerdict verdict =
+      checkSection(header, {data.get(), length}, length - static_cast<std::uint32_t>(delivered),
+                   {output.get(), size});
+  if (verdict.fault != DecodeFault::none) {
     std::fputs("warning: compressed data is damaged, decoding stopped early\n", out);
   }
-  const unsigned computed = result.checksum & 0xFFu;
-  if (computed != header.checksum) {
+  if (verdict.computedChecksum != header.checksum) {
     std::fprintf(out,
                  "warning: computed checksum of 0x%02x does not match the checksum stored in "
                  "header\n",
-                 computed);
+                 unsigned{verdict.computedChecksum});
   }
   offerSave(exam.console, exam.io, exam.input.get(), output.get(), size);
 }

@@ -4,6 +4,7 @@
   fuzz/corpus/section_decoder/    one section each: header, then data
   fuzz/corpus/examiner_dialogue/  flags, file length, file, typed script
   fuzz/corpus/c_decode_section/   destination capacity (2 bytes), then a section
+  fuzz/corpus/c_file_walk/        a flags byte, then a file of sections
 
 Run from anywhere; it rewrites only the seeds it names (files merged in
 from a campaign are left alone). Streams are built bit by bit in the order
@@ -226,6 +227,34 @@ c_decode_seeds.update({
 })
 
 
+# Files with every verdict, each into the exact room, a byte less and more,
+# and a few payloads for the round trip (flag 4).
+file_seeds = {
+    "sample": SAMPLE,
+    "three_sections": THREE,
+    "checksum_off_in_the_middle": SEC1 + decoder_seeds["damaged_checksum"] + SEC2,
+    "damaged_in_the_middle": SEC1 + decoder_seeds["damaged_copy_before_output"] + SEC2,
+    "empty_in_the_middle": SEC1 + decoder_seeds["decompressed_size_0"] + SEC2,
+    "no_data_bytes": SEC1 + decoder_seeds["compressed_size_10"],
+    "cut_in_data": SAMPLE[:40],
+    "cut_after_header": SAMPLE[:36],
+    "trailing_bytes": SAMPLE + b"\x01\x02\x03",
+    "only_trailing_bytes": SEC1[:9],
+    "compressed_size_below_10": SEC1 + decoder_seeds["compressed_size_below_10"],
+    "nothing": b"",
+}
+walk_seeds = {}
+for name, data in file_seeds.items():
+    for room, suffix in ((0, ""), (1, "_one_byte_short"), (2, "_roomy")):
+        walk_seeds[name + suffix] = bytes([room]) + data
+walk_seeds.update({
+    "round_trip_text": bytes([4]) + b"to be or not to be, that is the question; " * 20,
+    "round_trip_one_byte": bytes([4]) + b"Q",
+    "round_trip_sample_file": bytes([4]) + SAMPLE,
+    "round_trip_nothing": bytes([4]),
+})
+
+
 def write(folder, seeds):
     path = os.path.join(HERE, "corpus", folder)
     os.makedirs(path, exist_ok=True)
@@ -238,6 +267,7 @@ def main():
     write("section_decoder", decoder_seeds)
     write("examiner_dialogue", examiner_seeds)
     write("c_decode_section", c_decode_seeds)
+    write("c_file_walk", walk_seeds)
     print(f"{len(decoder_seeds)} decoder seeds, {len(examiner_seeds)} dialogue seeds",
           file=sys.stderr)
 

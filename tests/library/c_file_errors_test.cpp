@@ -138,6 +138,11 @@ const Bytes& aFile() {
   return file;
 }
 
+// The decompressedSize of the file's first section.
+std::size_t firstUnpackedSize() {
+  return std::size_t{aFile()[4]} << 8 | aFile()[5];
+}
+
 std::int64_t decompressInto(const Bytes& file, std::size_t capacity) {
   Bytes room(capacity);
   return quarnel_decompress(file.data(), file.size(), room.data(), room.size());
@@ -241,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QUARNEL_ERROR_CHECKSUM_MISMATCH},
         ErrorCase{"DecompressRoomOnlyForTheFirstSection",
                   [] {
-                    const std::size_t firstSize = aFile()[4] << 8 | aFile()[5];
+                    const std::size_t firstSize = firstUnpackedSize();
                     return decompressInto(aFile(), firstSize);
                   },
                   QUARNEL_ERROR_CAPACITY_TOO_SMALL},
@@ -272,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0},
         ErrorCase{"WalkOneByteTooLittleRoom",
                   [] {
-                    const std::size_t firstSize = aFile()[4] << 8 | aFile()[5];
+                    const std::size_t firstSize = firstUnpackedSize();
                     return walkInto(aFile(), 0, firstSize - 1);
                   },
                   QUARNEL_ERROR_CAPACITY_TOO_SMALL},
@@ -286,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Walk, LeavesSectionAndDestinationAloneWhenTheRoomIsTooSmall) {
   const Bytes& file = aFile();
-  const std::size_t firstSize = file[4] << 8 | file[5];
+  const std::size_t firstSize = firstUnpackedSize();
   quarnel_section s;
   std::memset(&s, 0xA5, sizeof s);
   Bytes room(firstSize - 1, 0xEE);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The shared library carries its major version in its SONAME and exports
 # only the interface: the quarnel_* calls of quarnel.h and the quarnel::
-# functions of the C++ headers, all under the QUARNEL_1 version node.
+# functions and class members of the C++ headers, all under the QUARNEL_1
+# version node.
 set -euo pipefail
 library=$1
 major=$2
@@ -13,7 +14,7 @@ if [ "$soname" != "libquarnel.so.$major" ]; then
 fi
 
 exports=$(nm -D --defined-only "$library" | awk '{ print $3 }' | c++filt)
-stray=$(grep -v -E '^(quarnel_[a-z_]+|quarnel::[A-Za-z]+\(.*\))@@QUARNEL_1$|^QUARNEL_1$' \
+stray=$(grep -v -E '^(quarnel_[a-z_]+|quarnel::([A-Z][A-Za-z]+::)?[A-Za-z]+\(.*\))@@QUARNEL_1$|^QUARNEL_1$' \
   <<<"$exports" || true)
 if [ -n "$stray" ]; then
   echo "exported beyond the interface:" >&2
