@@ -154,9 +154,9 @@ QUARNEL_API int64_t quarnel_decompressed_size(const void* src, size_t src_size) 
  * that is not ok ends the call with its verdict (QUARNEL_ERROR_EMPTY,
  * _TRUNCATED, _DAMAGED, _CHECKSUM_MISMATCH), as do trailing bytes after the
  * last section (_TRAILING_BYTES); a section whose decoded bytes do not fit
- * in what is left of dst_capacity gives _CAPACITY_TOO_SMALL (a section's
- * verdict is found first, so a broken section is named whatever the
- * capacity). Also _NULL_BUFFER or _OUT_OF_MEMORY. After an error dst holds
+ * in what is left of dst_capacity gives _CAPACITY_TOO_SMALL (each section's
+ * verdict comes before its room: a broken section without room is named
+ * as broken). Also _NULL_BUFFER or _OUT_OF_MEMORY. After an error dst holds
  * the decoded bytes of the sections before, then unspecified bytes. */
 QUARNEL_API int64_t quarnel_decompress(const void* src, size_t src_size, void* dst,
                                        size_t dst_capacity) QUARNEL_NOEXCEPT;

@@ -23,7 +23,7 @@ int main(void) {
     return fail("memory", QUARNEL_ERROR_OUT_OF_MEMORY);
   }
   for (size_t i = 0; i < payloadSize; ++i) {
-    payload[i] = (unsigned char)((size_t)"walk the sections "[i % 18] + i / 1000 % 3);
+    payload[i] = (unsigned char)((size_t) "walk the sections "[i % 18] + i / 1000 % 3);
   }
 
   const int64_t packed = quarnel_compress(payload, payloadSize, file, (size_t)bound);

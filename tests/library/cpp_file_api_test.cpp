@@ -3,6 +3,8 @@
 // results however the bytes are cut into pushes.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(Files, WalkRange, testing::ValuesIn(walkCases()),
                          [](const testing::TestParamInfo<WalkCase>& param) {
                            return std::string(param.param.name);
                          });
+
+static_assert(std::input_iterator<SectionWalk::iterator>);
+static_assert(std::ranges::input_range<SectionWalk>);
 
 TEST(WalkRange, IteratorsCompareByPosition) {
   const Bytes file = test::compressed(test::wordyText(70000));
