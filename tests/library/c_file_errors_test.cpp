@@ -3,6 +3,7 @@
 // small, and what a call leaves alone when it refuses.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -314,6 +315,25 @@ TEST(Walk, WritesOnlyTheDecodedBytesOfARoomyDestination) {
             Bytes(aPayload().begin(), aPayload().begin() + s.unpacked_size));
   EXPECT_EQ(Bytes(room.begin() + s.unpacked_size, room.end()),
             Bytes(70000 - s.unpacked_size, 0xEE));
+}
+
+// Bindings lay the record out field by field in their own terms (ctypes,
+// for one), so its layout is part of the interface.
+TEST(SectionRecord, KeepsItsLayout) {
+  EXPECT_EQ(offsetof(quarnel_section, offset), 0u);
+  EXPECT_EQ(offsetof(quarnel_section, size), 8u);
+  EXPECT_EQ(offsetof(quarnel_section, header), 16u);
+  EXPECT_EQ(offsetof(quarnel_section, ch), 26u);
+  EXPECT_EQ(offsetof(quarnel_section, checksum), 27u);
+  EXPECT_EQ(offsetof(quarnel_section, unpacked_size), 28u);
+  EXPECT_EQ(offsetof(quarnel_section, packed_size), 32u);
+  EXPECT_EQ(offsetof(quarnel_section, data_length), 36u);
+  EXPECT_EQ(offsetof(quarnel_section, status), 40u);
+  EXPECT_EQ(offsetof(quarnel_section, fault), 44u);
+  EXPECT_EQ(offsetof(quarnel_section, computed_checksum), 48u);
+  EXPECT_EQ(offsetof(quarnel_section, unread_bytes), 52u);
+  EXPECT_EQ(offsetof(quarnel_section, missing_bytes), 56u);
+  EXPECT_EQ(sizeof(quarnel_section), 64u);
 }
 
 TEST(Names, AreOwnForEveryStatusAndFaultAndNeverNull) {
