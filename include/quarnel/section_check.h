@@ -30,8 +30,9 @@ struct SectionVerdict {
 // Decodes the section's data into output and judges it. data holds the
 // section's dataLength(header) bytes, of which the last missingBytes were
 // not in the file and read as 0 (the caller has set them so); output
-// receives header.decompressedSize bytes. Bytes past those are not touched. Bytes a damaged stream
-// never reaches are 0, so the output is a function of the section alone.
+// receives header.decompressedSize bytes, and bytes past those are not
+// touched. Bytes a damaged stream never reaches are 0, so the output is a
+// function of the section alone.
 //
 // Precedence when several things are wrong: truncated, empty, damaged,
 // checksum mismatch. Given a data or output span shorter than the header
