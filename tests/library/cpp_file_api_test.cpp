@@ -151,26 +151,36 @@ const std::vector<PayloadCase>& payloads() {
 
 const std::size_t chunkSizes[] = {1, 7, 65535, 65536};
 
-TEST(PayloadEncoder, GivesWhatTheWholeBufferGivesInChunksOfAnySize) {
-  for (const PayloadCase& c : payloads()) {
-    const EncodedPayload whole = encodePayload(c.payload);
-    ASSERT_EQ(whole.status, EncodeStatus::ok);
-    EXPECT_EQ(whole.bytes, test::compressed(c.payload)) << c.name;
-    for (const std::size_t chunk : chunkSizes) {
-      SCOPED_TRACE(std::string(c.name) + " in chunks of " + std::to_string(chunk));
-      PayloadEncoder encoder;
-      Bytes sections;
-      for (std::size_t at = 0; at < c.payload.size(); at += chunk) {
-        const std::size_t n = std::min(chunk, c.payload.size() - at);
-        ASSERT_EQ(encoder.push(std::span(c.payload).subspan(at, n), sections), EncodeStatus::ok);
-        ASSERT_LT(encoder.heldBytes(), maxSectionBytes) << "memory stays flat";
-      }
-      ASSERT_EQ(encoder.finish(sections), EncodeStatus::ok);
-      EXPECT_EQ(encoder.heldBytes(), 0u);
-      EXPECT_TRUE(sections == whole.bytes);
+void PrintTo(const PayloadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PayloadEncoderOn : public testing::TestWithParam<PayloadCase> {};
+
+TEST_P(PayloadEncoderOn, GivesWhatTheWholeBufferGivesInChunksOfAnySize) {
+  const PayloadCase& c = GetParam();
+  const EncodedPayload whole = encodePayload(c.payload);
+  ASSERT_EQ(whole.status, EncodeStatus::ok);
+  EXPECT_EQ(whole.bytes, test::compressed(c.payload));
+  for (const std::size_t chunk : chunkSizes) {
+    SCOPED_TRACE("in chunks of " + std::to_string(chunk));
+    PayloadEncoder encoder;
+    Bytes sections;
+    for (std::size_t at = 0; at < c.payload.size(); at += chunk) {
+      const std::size_t n = std::min(chunk, c.payload.size() - at);
+      ASSERT_EQ(encoder.push(std::span(c.payload).subspan(at, n), sections), EncodeStatus::ok);
+      ASSERT_LT(encoder.heldBytes(), maxSectionBytes) << "memory stays flat";
     }
+    ASSERT_EQ(encoder.finish(sections), EncodeStatus::ok);
+    EXPECT_EQ(encoder.heldBytes(), 0u);
+    EXPECT_TRUE(sections == whole.bytes);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Payloads, PayloadEncoderOn, testing::ValuesIn(payloads()),
+                         [](const testing::TestParamInfo<PayloadCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(PayloadEncoder, StartsAgainAfterFinish) {
   PayloadEncoder encoder;
