@@ -15,6 +15,7 @@ install(TARGETS quarnel_codec EXPORT quarnelTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES
     ${PROJECT_SOURCE_DIR}/include/quarnel/api.h
+    ${PROJECT_SOURCE_DIR}/include/quarnel/command_stream.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/decode.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/encode.h
     ${PROJECT_SOURCE_DIR}/include/quarnel/payload.h

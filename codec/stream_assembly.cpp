@@ -2,7 +2,9 @@
 // placeOfBit: the last byte takes the first ch (its bits past the eighth
 // exist only as zeros), each earlier byte 8. The bytes are built from the
 // last one down and turned round at the end.
-#include "codec/stream_assembly.h"
+#include "quarnel/command_stream.h"
+
+#include "codec/command_cost_model.h"
 
 namespace quarnel {
 namespace {
@@ -61,6 +63,34 @@ AssembledStream failure(PlanFault fault, PlanPart part, std::size_t index = 0, i
 }
 
 }  // namespace
+
+const char* planFaultName(PlanFault fault) {
+  switch (fault) {
+    case PlanFault::none:
+      return "none";
+    case PlanFault::countTooLarge:
+      return "count too large";
+    case PlanFault::offsetTooLarge:
+      return "offset too large";
+    case PlanFault::literalsMismatch:
+      return "literals mismatch";
+    case PlanFault::phantomBitSet:
+      return "phantom bit set";
+    case PlanFault::spareWidth:
+      return "spare width";
+    case PlanFault::spareNotAllowed:
+      return "spare not allowed";
+    case PlanFault::restWidth:
+      return "rest width";
+    case PlanFault::restNotNeeded:
+      return "rest not needed";
+    case PlanFault::streamUnfinished:
+      return "stream unfinished";
+    case PlanFault::tooManyBytes:
+      return "too many bytes";
+  }
+  return "unknown fault";
+}
 
 int literalCountField(CommandKind kind, std::size_t count) {
   if (kind == CommandKind::shortLiterals && count >= 1 && count <= maxShortLiterals) {

@@ -2,7 +2,11 @@
 // own so that its value and position can be recorded. It keeps the
 // reference decoder's order of reads and checks exactly; a fuzz target
 // compares the two on any input.
-#include "codec/stream_trace.h"
+#include "quarnel/command_stream.h"
+
+#include "codec/command_cost_model.h"
+#include "codec/section_decoder.h"
+#include "quarnel/section_header.h"
 
 namespace quarnel {
 namespace {
@@ -40,12 +44,10 @@ bool readKind(Tracer& t, CommandKind& kind) {
   return t.ok();
 }
 
-// One command; c records it as far as it got. False when decoding stops in it.
-bool traceCommand(Tracer& t, FailedCommand& c) {
+// The fields of one command and what it writes, as far as the stream and
+// the output allow. False when decoding stops in it.
+bool traceFields(Tracer& t, FailedCommand& c) {
   DecoderState& s = t.state;
-  c = FailedCommand{};
-  c.command.position = t.position;
-  c.command.outputEnd = s.targetIndex;
   CommandKind kind{};
   if (!readKind(t, kind)) {
     return false;
@@ -102,6 +104,16 @@ bool traceCommand(Tracer& t, FailedCommand& c) {
   return true;
 }
 
+// One command; c records it as far as it got. False when decoding stops in it.
+bool traceCommand(Tracer& t, FailedCommand& c) {
+  c = FailedCommand{};
+  c.command.position = t.position;
+  c.command.outputEnd = t.state.targetIndex;
+  const bool complete = traceFields(t, c);
+  c.command.bits = t.position - c.command.position;
+  return complete;
+}
+
 // The spare bits, the rest of the byte where the listed part ends, and the
 // whole bytes below it.
 void measureLeftover(StreamTrace& trace, const std::uint8_t* data, std::int32_t dataLength,
@@ -135,6 +147,24 @@ void measureLeftover(StreamTrace& trace, const std::uint8_t* data, std::int32_t 
 
 }  // namespace
 
+const char* commandKindName(CommandKind kind) {
+  switch (kind) {
+    case CommandKind::shortLiterals:
+      return "lit";
+    case CommandKind::copy2:
+      return "copy2";
+    case CommandKind::copy3:
+      return "copy3";
+    case CommandKind::copy4:
+      return "copy4";
+    case CommandKind::copyLong:
+      return "longcopy";
+    case CommandKind::longLiterals:
+      return "longlit";
+  }
+  return "unknown command";
+}
+
 BitPlace placeOfBit(std::uint32_t position, std::uint8_t ch, std::int32_t dataLength) {
   if (position < ch) {
     return {dataLength - 1, static_cast<std::int32_t>(position)};
@@ -144,15 +174,22 @@ BitPlace placeOfBit(std::uint32_t position, std::uint8_t ch, std::int32_t dataLe
           static_cast<std::int32_t>(beyond % 8)};
 }
 
-StreamTrace traceStream(const std::uint8_t* data, std::int32_t dataLength, std::uint8_t ch,
-                        std::uint8_t* output, std::int32_t decompressedSize) {
+StreamTrace traceStream(std::span<const std::uint8_t> bytes, std::uint8_t ch,
+                        std::span<std::uint8_t> target) {
   StreamTrace trace;
-  if (dataLength <= 0) {
+  if (bytes.size() > maxSectionBytes || target.size() > maxSectionBytes) {
+    trace.fault = DecodeFault::tooLarge;
+    return trace;
+  }
+  if (bytes.empty()) {
     trace.fault = DecodeFault::streamExhausted;
     return trace;
   }
+  const std::uint8_t* data = bytes.data();
+  const auto dataLength = static_cast<std::int32_t>(bytes.size());
   Tracer t;
-  t.state = startOfStream(data, dataLength, ch, output, decompressedSize);
+  t.state =
+      startOfStream(data, dataLength, ch, target.data(), static_cast<std::int32_t>(target.size()));
   DecoderState& s = t.state;
   do {
     FailedCommand c;

@@ -15,8 +15,6 @@
 
 #include <optional>
 
-#include "pack/listing_words.h"
-
 namespace quarnel::pack {
 namespace {
 
@@ -338,7 +336,7 @@ struct Parse {
   bool command(const Line& line, CommandKind kind) {
     PlannedCommand c;
     c.kind = kind;
-    const CommandFields widths = commandFields(kind, minLongLiterals, 1);
+    const CommandLayout widths = commandLayout(kind);
     const bool literals = isLiteralRun(kind);
     std::vector<Field> found;
     if (literals) {
@@ -602,9 +600,9 @@ struct Parse {
     if (p.stage == SectionStage::header) {
       return word == "header" ? header(line, out) : fail(first.column, "expected header" + found);
     }
-    for (const CommandWord& named : commandWords) {
-      if (word == named.word && p.stage <= SectionStage::commands) {
-        return command(line, named.kind);
+    for (const CommandKind kind : commandKinds) {
+      if (word == commandKindName(kind) && p.stage <= SectionStage::commands) {
+        return command(line, kind);
       }
     }
     if (word == "spare" && p.stage == SectionStage::spare) {

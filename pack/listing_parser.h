@@ -3,7 +3,7 @@
 // is assembled as it is read. The grammar is in the manual page.
 //
 // In a section's header, ch, checksum, size and packed may be `auto`: the
-// assembler then works them out from the stream (codec/stream_assembly.h).
+// assembler then works them out from the stream (assembleStream).
 // The first thing wrong stops the parse, named by line, column and what was
 // expected there.
 #pragma once
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/stream_assembly.h"
+#include "quarnel/command_stream.h"
 #include "quarnel/section_header.h"
 
 namespace quarnel::pack {

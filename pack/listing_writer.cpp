@@ -1,4 +1,4 @@
-// Writing the listing. The bit-level work is the codec's (traceStream); this
+// Writing the listing. The bit-level work is the library's (traceStream); this
 // file only words what it found.
 #include "pack/listing_writer.h"
 
@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "codec/stream_trace.h"
-#include "pack/listing_words.h"
 #include "pack/messages.h"
 #include "pack/section_check.h"
+#include "quarnel/command_stream.h"
 
 namespace quarnel::pack {
 namespace {
@@ -108,7 +107,7 @@ void listCommand(const TracedCommand& c, const std::uint8_t* output, std::uint8_
                  std::int32_t dataLength, std::string& out) {
   const std::size_t lineStart = out.size();
   out += "  ";
-  out += commandWord(c.kind);
+  out += commandKindName(c.kind);
   const std::int32_t first = c.outputEnd - c.length;
   std::string comment =
       placeText(c.position, ch, dataLength) + " out " + rangeText(first, c.outputEnd - 1);
@@ -133,7 +132,7 @@ void listStop(const StreamTrace& t, std::uint8_t ch, std::int32_t dataLength, st
   if (!f.kindRead) {
     out += "a command whose kind was not read";
   } else {
-    out += commandWord(c.kind);
+    out += commandKindName(c.kind);
     if (f.countRead) {
       appendf(out, c.kind == CommandKind::copyLong ? " L=%u" : " n=%u", c.count);
     }
@@ -172,7 +171,7 @@ void listStream(const SectionRecord& record, const SectionVerdict& verdict, std:
   const auto length = static_cast<std::int32_t>(dataLength(h));
   const auto size = static_cast<std::int32_t>(h.decompressedSize);
   output.assign(static_cast<std::size_t>(size), 0);
-  const StreamTrace t = traceStream(record.data.data(), length, h.ch, output.data(), size);
+  const StreamTrace t = traceStream(record.data, h.ch, output);
   const std::uint8_t* data = record.data.data();
   if (t.spare.width != 0) {
     const std::size_t lineStart = out.size();

@@ -3,7 +3,7 @@
 // worked example's commands at their positions, and assembleStream giving
 // back, from what traceStream found, exactly the data it was given; then the
 // plans that assembleStream must refuse.
-#include "codec/stream_trace.h"
+#include "quarnel/command_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "codec/section_decoder.h"
-#include "codec/stream_assembly.h"
 #include "tests/support/hex.h"
 
 namespace quarnel {
@@ -51,7 +50,7 @@ StreamPlan planOf(const StreamTrace& t, const Bytes& data, const Bytes& output, 
 TEST(StreamTrace, WorkedExampleCommandsAtTheirPositions) {
   const Bytes data = fromHex("00 A0 90 50");
   Bytes output(4);
-  const StreamTrace t = traceStream(data.data(), 4, 7, output.data(), 4);
+  const StreamTrace t = traceStream(data, 7, output);
   EXPECT_EQ(output, fromHex("41 41 41 42"));
   EXPECT_EQ(t.fault, DecodeFault::none);
   EXPECT_EQ(t.checksum, 0x60u);
@@ -76,7 +75,7 @@ TEST(StreamTrace, DamagedStreamStopsAtTheCommandAndLeavesTheRest) {
   // count is read, then the run overflows before any byte is read.
   const Bytes data = fromHex("A5 C3 1C");
   Bytes output(2);
-  const StreamTrace t = traceStream(data.data(), 3, 8, output.data(), 2);
+  const StreamTrace t = traceStream(data, 8, output);
   EXPECT_EQ(t.fault, DecodeFault::outputOverflow);
   EXPECT_TRUE(t.commands.empty());
   EXPECT_TRUE(t.failed.kindRead);
@@ -102,7 +101,7 @@ TEST(StreamTrace, AgreesWithTheReferenceAndAssemblesBackOnRandomInput) {
     Bytes reference(static_cast<std::size_t>(size));
     Bytes traced(static_cast<std::size_t>(size));
     const DecodeResult r = decodeSectionChecked(data.data(), reference.data(), ch, length, size);
-    const StreamTrace t = traceStream(data.data(), length, ch, traced.data(), size);
+    const StreamTrace t = traceStream(data, ch, traced);
     ASSERT_EQ(traced, reference) << "round " << round;
     ASSERT_EQ(t.checksum, r.checksum) << "round " << round;
     ASSERT_EQ(t.fault, r.fault) << "round " << round;

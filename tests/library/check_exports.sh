@@ -30,3 +30,10 @@ for call in quarnel_encode_section quarnel_decode_section quarnel_error_name \
     exit 1
   fi
 done
+for function in traceStream assembleStream placeOfBit commandKindName planFaultName \
+  checkPlannedCommand literalCountField; do
+  if ! grep -q -E "^quarnel::$function\(.*\)@@QUARNEL_1$" <<<"$exports"; then
+    echo "quarnel::$function is not exported" >&2
+    exit 1
+  fi
+done
