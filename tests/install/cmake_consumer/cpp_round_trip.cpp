@@ -1,9 +1,12 @@
 // The C++ interface from the installed headers and shared library: a
-// section encoded, its header read back, its data decoded.
+// section encoded, its header read back, its data decoded, traced into its
+// commands and assembled back from them.
+#include <quarnel/command_stream.h>
 #include <quarnel/decode.h>
 #include <quarnel/encode.h>
 #include <quarnel/section_header.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -26,7 +29,30 @@ int main() {
     std::printf("decoding failed: %s\n", quarnel::faultName(result.fault));
     return 1;
   }
-  std::printf("C++: %zu bytes, a section of %zu, back the same\n", input.size(),
-              section.bytes.size());
+  const std::span<const std::uint8_t> data =
+      bytes.subspan(quarnel::sectionHeaderSize, quarnel::dataLength(header));
+  const quarnel::StreamTrace trace = quarnel::traceStream(data, header.ch, output);
+  quarnel::StreamPlan plan;
+  plan.ch = header.ch;
+  if (trace.spare.width != 0) {
+    plan.spare = trace.spare;
+  }
+  for (const quarnel::TracedCommand& c : trace.commands) {
+    quarnel::PlannedCommand p{c.kind, c.count, c.offset, plan.literals.size(), 0};
+    if (quarnel::isLiteralRun(c.kind)) {
+      p.literalCount = static_cast<std::size_t>(c.length);
+      const auto first = output.begin() + (c.outputEnd - c.length);
+      plan.literals.insert(plan.literals.end(), first, first + c.length);
+    }
+    plan.commands.push_back(p);
+  }
+  const quarnel::AssembledStream back = quarnel::assembleStream(plan);
+  if (trace.fault != quarnel::DecodeFault::none || back.fault != quarnel::PlanFault::none ||
+      !std::equal(data.begin(), data.end(), back.data.begin(), back.data.end())) {
+    std::printf("commands not assembled back: %s\n", quarnel::planFaultName(back.fault));
+    return 1;
+  }
+  std::printf("C++: %zu bytes, a section of %zu, back the same, %zu commands\n", input.size(),
+              section.bytes.size(), trace.commands.size());
   return 0;
 }
