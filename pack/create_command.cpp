@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "codec/section_split.h"
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/input_names.h"
@@ -28,6 +27,7 @@
 #include "pack/split_stream.h"
 #include "pack/standard_streams.h"
 #include "quarnel/encode.h"
+#include "quarnel/payload.h"
 
 namespace quarnel::pack {
 namespace {
@@ -41,7 +41,7 @@ struct CreateSlot {
   bool empty = false;        // the FILE has no bytes
   std::string readError;     // "" when job.bytes holds what was read
   SplitPieceJob job;         // without --split, the whole FILE and one byte more
-  SplitPiece piece{0, {EncodeStatus::ok, {}}};
+  PrefixSection piece{0, {EncodeStatus::ok, {}}};
 };
 
 // The FILEs as the calling thread reads them, strictly forward.
@@ -156,7 +156,7 @@ bool fillSlot(const Creation& c, InputCursor& cursor, CreateSlot& slot) {
   slot.placeholder = false;
   slot.empty = false;
   slot.job.bytes.clear();
-  slot.piece = SplitPiece{0, {EncodeStatus::ok, {}}};
+  slot.piece = PrefixSection{0, {EncodeStatus::ok, {}}};
   if (c.options.split) {
     return fillSplitSlot(c, cursor, slot);
   }
@@ -178,8 +178,8 @@ void encodeSlot(const Creation& c, CreateSlot& slot) {
     return;
   }
   const std::vector<std::uint8_t>& bytes = slot.job.bytes;
-  slot.piece = options.split ? encodeLongestPrefix(bytes.data(), bytes.size())
-                             : SplitPiece{bytes.size(), encodeSection(bytes)};
+  slot.piece =
+      options.split ? encodePrefix(bytes) : PrefixSection{bytes.size(), encodeSection(bytes)};
 }
 
 void report(Creation& c, const std::string& name, const std::string& message) {
@@ -194,7 +194,7 @@ void fail(Creation& c, const std::string& name, const std::string& message) {
   c.writing = c.writing && !c.toStandardOutput;
 }
 
-void writeSection(Creation& c, const std::string& name, const SplitPiece& piece) {
+void writeSection(Creation& c, const std::string& name, const PrefixSection& piece) {
   const std::vector<std::uint8_t>& bytes = piece.section.bytes;
   std::string error;
   if (c.writing && c.toStandardOutput) {
@@ -213,10 +213,10 @@ void writeSection(Creation& c, const std::string& name, const SplitPiece& piece)
     c.allWell = false;
     c.writing = false;
   }
-  c.bytesDone += piece.length;
+  c.bytesDone += piece.consumed;
   ++c.sectionsWritten;
   if (c.options.verbosity > 0) {
-    report(c, name, describePacked(c.sectionsWritten, piece.length, bytes.size()));
+    report(c, name, describePacked(c.sectionsWritten, piece.consumed, bytes.size()));
   }
 }
 
@@ -251,7 +251,7 @@ void addSlot(Creation& c, InputCursor& cursor, const CreateSlot& slot) {
         return;
       }
       writeSection(c, name, slot.piece);
-      pieceWritten(cursor.split, slot.job, slot.piece.length);
+      pieceWritten(cursor.split, slot.job, slot.piece.consumed);
       c.generation.store(cursor.split.generation, std::memory_order_relaxed);
     }
     return;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <span>
 
-#include "codec/section_decoder.h"
 #include "quarnel/encode.h"
+#include "quarnel/section_check.h"
 
 namespace quarnel::pack {
 
@@ -26,11 +26,8 @@ bool decodesTo(const std::vector<std::uint8_t>& section, const std::vector<std::
     return false;
   }
   scratch.assign(expected.size(), 0);
-  const DecodeResult r = decodeSectionChecked(section.data() + sectionHeaderSize, scratch.data(),
-                                              h.ch, static_cast<std::int32_t>(length),
-                                              static_cast<std::int32_t>(expected.size()));
-  return r.fault == DecodeFault::none && r.unreadBytes == 0 && (r.checksum & 0xFFu) == h.checksum &&
-         scratch == expected;
+  const std::span<const std::uint8_t> data(section.data() + sectionHeaderSize, length);
+  return checkSection(h, data, 0, scratch).status == SectionStatus::ok && scratch == expected;
 }
 
 void reencodeSection(const CheckedSection& s, ReencodedSection& result,

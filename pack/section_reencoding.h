@@ -1,7 +1,7 @@
 // One section of `optimize`: re-encoded at the exact optimum when it is
 // sound and that is smaller, with header bytes 2, 3, 6 and 7 kept; checked
-// by decoding it again, with the reference decoder, against the original's
-// decoded bytes. A pure function of the checked section, so sections can be
+// by judging it again as every section is judged (checkSection) and
+// comparing its decoded bytes with the original's. A pure function of the checked section, so sections can be
 // re-encoded on any thread.
 #pragma once
 
