@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
-  libbenchmark-dev libzstd-dev liblz4-dev python3 zstd xz-utils gzip time pkg-config dpkg-dev
+  libbenchmark-dev libzstd-dev liblz4-dev python3 python3-pytest python3-venv python3-setuptools
+  python3-wheel zstd xz-utils gzip time pkg-config dpkg-dev
   lintian file)
 missing=()
 for package in "${packages[@]}"; do
