@@ -1,8 +1,9 @@
-# What `cmake --install` puts under the prefix, in three components (the
-# three Debian packages): `tools` (quarnel, quarnel-pack, their manual
-# pages, the bash completion), `runtime` (libquarnel.so.1) and `development`
+# What `cmake --install` puts under the prefix, in four components (the
+# four Debian packages): `tools` (quarnel, quarnel-pack, their manual
+# pages, the bash completion), `runtime` (libquarnel.so.1), `development`
 # (headers, libquarnel.a, the libquarnel.so link, the CMake package and
-# quarnel.pc). The tools link libquarnel.a, so they need no runtime.
+# quarnel.pc) and `python` (the Python module, which loads the runtime's
+# library). The tools link libquarnel.a, so they need no runtime.
 include(CMakePackageConfigHelpers)
 
 set(QUARNEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quarnel)
@@ -66,3 +67,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/pack/quarnel-pack.bash-completion
   COMPONENT tools)
 
 install(TARGETS quarnel quarnel-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+
+# The Python module, pure Python: where Debian's python3 finds modules of
+# every Python 3 version (under a prefix of your own, PYTHONPATH names it).
+set(QUARNEL_PYTHON_DIR lib/python3/dist-packages CACHE STRING
+  "Where the Python module is installed, relative to the prefix")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/quarnel DESTINATION ${QUARNEL_PYTHON_DIR}
+  COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)

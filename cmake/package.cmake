@@ -4,6 +4,7 @@
 #   quarnel          the two tools, their manual pages, the bash completion
 #   libquarnel1      libquarnel.so.1
 #   libquarnel-dev   headers, libquarnel.a, the .so link, CMake and pkg-config files
+#   python3-quarnel  the Python module (Architecture: all), on libquarnel1
 # Each carries the copyright file and the changelog in /usr/share/doc/<package>.
 option(QUARNEL_DEBIAN_DOCS "Install the copyright file and changelog Debian packages carry" OFF)
 
@@ -13,6 +14,7 @@ set(QUARNEL_DEBIAN_VERSION ${PROJECT_VERSION})
 set(quarnel_package_tools quarnel)
 set(quarnel_package_runtime libquarnel${PROJECT_VERSION_MAJOR})
 set(quarnel_package_development libquarnel-dev)
+set(quarnel_package_python python3-quarnel)
 
 if(QUARNEL_DEBIAN_DOCS)
   set(changelog ${PROJECT_BINARY_DIR}/debian/changelog.gz)
@@ -21,7 +23,7 @@ if(QUARNEL_DEBIAN_DOCS)
     COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${changelog}
     DEPENDS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog VERBATIM)
   add_custom_target(debian_changelog ALL DEPENDS ${changelog})
-  foreach(component tools runtime development)
+  foreach(component tools runtime development python)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${changelog}
       DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${quarnel_package_${component}}
       COMPONENT ${component})
@@ -37,7 +39,7 @@ set(CPACK_PACKAGE_CONTACT "the quarnel authors <quarnel@example.org>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_COMPONENTS_ALL tools runtime development)
+set(CPACK_COMPONENTS_ALL tools runtime development python)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -68,8 +70,14 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # CPack writes postinst and postrm scripts that call ldconfig unless this
 # list names files of those names; naming ones that do not exist leaves the
 # package without them (CPack then warns that it adds no such file).
+#
+# The symbols file lists every symbol the library exports with the version
+# that brought it (tests/library/check_symbols.sh holds it to the library),
+# so that programs built against libquarnel1 depend on the version that has
+# what they use.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/packaging/debian/triggers
+  ${PROJECT_SOURCE_DIR}/packaging/debian/symbols
   ${PROJECT_BINARY_DIR}/debian/no-maintainer-scripts/postinst
   ${PROJECT_BINARY_DIR}/debian/no-maintainer-scripts/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -94,5 +102,25 @@ decoder never reads or writes outside them, on any input.
 .
 This package holds the C and C++ headers, the static library, the CMake
 package (find_package(quarnel)) and the pkg-config file.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${quarnel_package_python})
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+  "${quarnel_package_runtime} (>= ${QUARNEL_DEBIAN_VERSION}), python3:any")
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+"codec for files of compressed sections (Python 3 module)
+The Python module quarnel reads and writes files of compressed sections in
+the manner of the standard gzip and lzma modules: compress and decompress
+whole payloads, walk a file section by section with each section's verdict,
+and open a file as a stream of its payload, in bounded memory.
+.
+It calls the shared library libquarnel through ctypes.")
+
+# CPack writes no Multi-Arch field; the library package gets its
+# `Multi-Arch: same` once it is made (cmake/deb_multiarch.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_multiarch.cmake)
+set(CPACK_QUARNEL_MULTIARCH_PACKAGES ${quarnel_package_runtime})
 
 include(CPack)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the Debian packages (quarnel, libquarnel1, libquarnel-dev) in
+# Makes the Debian packages (quarnel, libquarnel1, libquarnel-dev,
+# python3-quarnel) in
 # build/package with `cpack -G DEB`, from a release build for /usr with
 # Debian's hardening flags and warnings as errors, checks each with lintian
 # (no error and no warning allowed), and uses the library from the packages
@@ -24,12 +25,16 @@ cmake --build "$dir"
 status=0
 for deb in "$dir"/*.deb; do
   echo "== $(basename "$deb")"
-  dpkg-deb --field "$deb" Package Version Section Depends
+  dpkg-deb --field "$deb" Package Version Section Architecture Multi-Arch Depends
   dpkg-deb --contents "$deb" | awk '{ print "  " $6 ($7 != "" ? " " $7 " " $8 : "") }'
   # --fail-on error,warning: any error or warning fails the run.
   lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>/dev/null || status=1
 done
 [ $status -eq 0 ] || exit $status
+# The library can be installed for several architectures side by side; the
+# Python module is the same for all.
+[ "$(dpkg-deb --field "$dir"/libquarnel1_*.deb Multi-Arch)" = same ]
+[ "$(dpkg-deb --field "$dir"/python3-quarnel_*.deb Architecture)" = all ]
 
 echo "== the library from the packages"
 tests/install/run_install_test.sh --debs "$dir"/*.deb

@@ -62,7 +62,10 @@ class Section:
     fault: typing.Optional[str]
     unread_bytes: typing.Optional[int]
     missing_bytes: int
-    data: bytes  # the decoded bytes of a sound section; b"" for any other entry
+    # The decoded bytes; of a section that is not ok, those the decoder
+    # reached and zeros for the rest (what `quarnel-pack extract
+    # --keep-broken` writes); b"" for trailing bytes.
+    data: bytes
 
     @property
     def ok(self):
@@ -122,7 +125,7 @@ def _record(walked, number, offset, decoded):
         fault=None if walked.fault == L.FAULT_NONE else L.fault_name(walked.fault),
         unread_bytes=None if unread < 0 else unread,
         missing_bytes=walked.missing_bytes,
-        data=decoded if walked.status == L.STATUS_OK else b"",
+        data=decoded,
     )
 
 
@@ -143,7 +146,7 @@ class _Walker:
         if taken == 0:
             return 0, self.walked, b""
         decoded = b""
-        if self.walked.status == L.STATUS_OK:
+        if self.walked.status != L.STATUS_TRAILING_BYTES:
             decoded = ctypes.string_at(self.scratch, self.walked.unpacked_size)
         return taken, self.walked, decoded
 
@@ -208,7 +211,7 @@ def walk_stream(stream):
 
 def sections(source):
     """Yields every entry of a file of sections, in file order, as Section
-    records: the sections (each sound one with its decoded bytes) and, when
+    records: the sections, each with its decoded bytes, and, when
     1 to 9 bytes follow the last section, a last record of status
     "trailing bytes". `source` is a path (str or os.PathLike), a bytes-like
     object holding the whole file, or a binary file object, read forward

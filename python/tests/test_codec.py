@@ -18,9 +18,9 @@ PAYLOADS = {
 }
 
 
-@pytest.mark.parametrize("name", PAYLOADS)
+@pytest.mark.parametrize("name", [*PAYLOADS, "nothing"])
 def test_compress_is_create_split(pack, name):
-    payload = PAYLOADS[name]
+    payload = PAYLOADS.get(name, b"")
     made = pack("create", "--split", "-", "-", input=payload)
     assert made.returncode == 0, made.stderr
     assert quarnel.compress(payload) == made.stdout

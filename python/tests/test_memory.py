@@ -81,13 +81,20 @@ def digest_of_file(path):
 
 
 def test_streams_in_flat_memory(tmp_path):
-    from conftest import _pack_path
-
     path = tmp_path / "big.dat"
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
     child = subprocess.run([sys.executable, "-c", CHILD, str(path), str(PAYLOAD_MIB), str(CHUNK)],
                            env=env, capture_output=True, check=True)
     report = json.loads(child.stdout)
+    try:
+        check(report, path)
+    finally:
+        path.unlink()
+
+
+def check(report, path):
+    from conftest import _pack_path
+
 
     expected = hashlib.sha256()
     for chunk in chunks(PAYLOAD_MIB, CHUNK):

@@ -115,13 +115,26 @@ def test_entries_tile_the_file(fixtures, kind):
         assert offset == len(data), name
 
 
-def test_decoded_bytes(sound_file, broken_sections, pack):
+def test_decoded_bytes(sound_file):
     payload, packed = sound_file
     entries = list(quarnel.sections(packed))
     assert [len(e.data) for e in entries] == [e.unpacked_size for e in entries]
     assert b"".join(e.data for e in entries) == payload
-    for broken in broken_sections:
-        assert next(quarnel.sections(broken)).data == b""
+
+
+@pytest.mark.parametrize("kind", SOURCES)
+def test_broken_bytes_are_keep_broken(fixtures, pack, tmp_path, kind):
+    # Every section's bytes, sound or not, are those `extract --keep-broken`
+    # writes for it.
+    for name in ("broken", "cut in the data", "nine trailing bytes"):
+        path = fixtures[name]
+        out = tmp_path / name.replace(" ", "-") / kind
+        pack("extract", "--keep-broken", "-C", str(out), str(path))
+        written = sorted(out.iterdir())
+        entries = [e for e in walked(kind, path) if e.status != quarnel.TRAILING_BYTES]
+        assert len(entries) == len(written) > 1
+        assert [e.data for e in entries] == [f.read_bytes() for f in written], name
+    assert walked(kind, fixtures["nine trailing bytes"])[-1].data == b""
 
 
 def test_reads_only_what_it_walks(sound_file):

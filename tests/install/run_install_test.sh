@@ -3,9 +3,10 @@
 # `cmake --install` of a build (run_install_test.sh BUILD_DIR) or the Debian
 # packages unpacked (run_install_test.sh --debs DEB...). Then the README's C
 # example is built with find_package(quarnel) and with pkg-config, a C++
-# program on the C++ interface, and the README's Python example runs through
-# ctypes. Each must build and round-trip a section; find_package must refuse
-# major version 2.
+# program on the C++ interface, and the README's Python example runs with the
+# module installed there (PYTHONPATH) and with it pip-installed from
+# python/ into a virtual environment. Each must build and round-trip a
+# section; find_package must refuse major version 2.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 readme="$here/../../README.md"
@@ -46,5 +47,26 @@ flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs quarnel)
 cc -std=c99 -Wall -Wextra -Werror "$work/round_trip.c" $flags -o "$work/pc_round_trip"
 LD_LIBRARY_PATH="$libdir" "$work/pc_round_trip" | grep -F ": the same"
 
-echo "-- Python ctypes"
-LD_LIBRARY_PATH="$libdir" python3 "$work/round_trip.py" | grep -F "cut short: truncated"
+echo "-- Python module, as installed"
+# Debian's python3, whose python3-setuptools and python3-wheel build the
+# module offline.
+python=$(command -v /usr/bin/python3 || command -v python3)
+pydir=$(find "$prefix" -type d -path '*/python3/dist-packages' -print -quit)
+run_readme_python() {
+  (cd "$work" && "$@" round_trip.py) >"$work/python.out"
+  grep -F "100000 lines" "$work/python.out"
+  grep -F "cut short: section 1 at offset 0: truncated" "$work/python.out"
+}
+run_readme_python env PYTHONPATH="$pydir" LD_LIBRARY_PATH="$libdir" "$python"
+
+echo "-- Python module, pip install ./python into a virtual environment"
+cp -r "$here/../../python" "$work/python"
+rm -rf "$work/python/build" "$work/python"/*.egg-info
+"$python" -m venv --system-site-packages "$work/venv"
+# No index and no configuration of the machine's: the build uses what the
+# venv sees.
+env -u PIP_FIND_LINKS -u PIP_INDEX_URL -u PIP_EXTRA_INDEX_URL PIP_CONFIG_FILE=/dev/null \
+  "$work/venv/bin/pip" install -q --no-index --no-build-isolation "$work/python"
+QUARNEL_LIBRARY="$libdir/libquarnel.so.1" "$work/venv/bin/python" -c \
+  'import quarnel, sys; assert quarnel.__file__.startswith(sys.prefix), quarnel.__file__'
+run_readme_python env QUARNEL_LIBRARY="$libdir/libquarnel.so.1" "$work/venv/bin/python"
