@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Makes the Debian packages (quarnel, libquarnel1, libquarnel-dev,
-# python3-quarnel) in
-# build/package with `cpack -G DEB`, from a release build for /usr with
-# Debian's hardening flags and warnings as errors, checks each with lintian
-# (no error and no warning allowed), and uses the library from the packages
-# unpacked.
+# python3-quarnel) in build/package with `cpack -G DEB`, from a release
+# build for /usr with Debian's hardening flags and warnings as errors,
+# checks each with lintian (no error and no warning allowed), and uses the
+# library and the Python module from the packages unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

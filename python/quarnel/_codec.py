@@ -22,7 +22,7 @@ def compress(data):
     written = L.lib.quarnel_compress(source, size, address, bound)
     del export, keep
     if written < 0:
-        _raise_for_code(written)
+        L.raise_for_code(written)
     del out[written:]
     return bytes(out)
 
@@ -38,26 +38,19 @@ def decompress(data):
     if total < 0 or total > _MOST_BELIEVED_RATIO * size:
         _raise_for_first_problem(data)
     if total < 0:
-        _raise_for_code(total)
+        L.raise_for_code(total)
     out = bytearray(total)
     address, export = L.writable(out)
     written = L.lib.quarnel_decompress(source, size, address, total)
     del export, keep
     if written < 0:
         _raise_for_first_problem(data)
-        _raise_for_code(written)
+        L.raise_for_code(written)
     del out[written:]
     return bytes(out)
 
 
 def _raise_for_first_problem(data):
-    for section in _sections.walk_buffer(data, decode=False):
+    for section in _sections.walk_buffer(data):
         if not section.ok:
             raise _sections.QuarnelError(section)
-
-
-def _raise_for_code(code):
-    name = L.error_name(code)
-    if code == L.ERROR_OUT_OF_MEMORY:
-        raise MemoryError(name)
-    raise RuntimeError(f"libquarnel: {name}")

@@ -102,8 +102,7 @@ class _SectionWriter:
                                            L.SECTION_MAX, ctypes.byref(self._consumed))
         del export
         if size < 0:
-            name = L.error_name(size)
-            raise MemoryError(name) if size == L.ERROR_OUT_OF_MEMORY else RuntimeError(name)
+            L.raise_for_code(size)
         self._stream.write(ctypes.string_at(self._section, size))
         return self._consumed.value
 
@@ -124,6 +123,8 @@ class QuarnelFile(io.BufferedIOBase):
 
     def __init__(self, file, mode="rb"):
         super().__init__()
+        # Closed until the file is open, for a close() at garbage collection.
+        self._stream = self._reader = self._writer = None
         self._kind = _binary_mode(mode)
         if isinstance(file, (str, bytes, os.PathLike)):
             self._stream = builtins.open(file, self._kind + "b")

@@ -11,7 +11,6 @@ LIBRARY_NAME = "libquarnel.so.1"
 SECTION_MAX = 65535
 HEADER_SIZE = 10
 
-ERROR_CAPACITY_TOO_SMALL = -5
 ERROR_OUT_OF_MEMORY = -9
 STATUS_OK = 0
 STATUS_TRAILING_BYTES = 5
@@ -93,6 +92,15 @@ def fault_name(fault):
 
 def version():
     return lib.quarnel_version_string().decode()
+
+
+def raise_for_code(code):
+    """An error code of a call whose arguments were right: the library ran
+    out of memory, or something that should not happen."""
+    name = error_name(code)
+    if code == ERROR_OUT_OF_MEMORY:
+        raise MemoryError(f"libquarnel: {name}")
+    raise RuntimeError(f"libquarnel: {name}")
 
 
 def readable(data):

@@ -65,7 +65,7 @@ class Section:
     # The decoded bytes; of a section that is not ok, those the decoder
     # reached and zeros for the rest (what `quarnel-pack extract
     # --keep-broken` writes); b"" for trailing bytes.
-    data: bytes
+    data: bytes = dataclasses.field(repr=False)
 
     @property
     def ok(self):
@@ -142,7 +142,7 @@ class _Walker:
         taken = L.lib.quarnel_walk(source, size, offset, ctypes.byref(self.walked),
                                    self.scratch, L.SECTION_MAX)
         if taken < 0:
-            raise RuntimeError(f"quarnel_walk: {L.error_name(taken)}")
+            L.raise_for_code(taken)
         if taken == 0:
             return 0, self.walked, b""
         decoded = b""
@@ -151,29 +151,19 @@ class _Walker:
         return taken, self.walked, decoded
 
 
-def walk_buffer(data, decode=True):
+def walk_buffer(data):
     """Every entry of a whole file held in memory."""
     source, size, keep = L.readable(data)
     walker = _Walker()
     offset, number = 0, 1
     while True:
-        if decode:
-            taken, walked, decoded = walker.entry(source, size, offset)
-        else:
-            taken, walked, decoded = _verdict_only(walker, source, size, offset)
+        taken, walked, decoded = walker.entry(source, size, offset)
         if taken == 0:
             break
         yield _record(walked, number, offset, decoded)
         offset += taken
         number += 1
     del keep
-
-
-def _verdict_only(walker, source, size, offset):
-    taken = L.lib.quarnel_walk(source, size, offset, ctypes.byref(walker.walked), None, 0)
-    if taken < 0:
-        raise RuntimeError(f"quarnel_walk: {L.error_name(taken)}")
-    return taken, walker.walked, b""
 
 
 def _read_full(stream, count):
@@ -215,7 +205,7 @@ def sections(source):
     1 to 9 bytes follow the last section, a last record of status
     "trailing bytes". `source` is a path (str or os.PathLike), a bytes-like
     object holding the whole file, or a binary file object, read forward
-    one section at a time."""
+    one section at a time (offsets count from where it stood)."""
     if isinstance(source, (str, os.PathLike)):
         with open(source, "rb") as stream:
             yield from walk_stream(stream)
