@@ -107,6 +107,11 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${quarnel_package_python})
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+# Byte-compiled on installation and cleaned on removal, as Debian's Python
+# packages are.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/packaging/debian/python3-quarnel/postinst
+  ${PROJECT_SOURCE_DIR}/packaging/debian/python3-quarnel/prerm)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
   "${quarnel_package_runtime} (>= ${QUARNEL_DEBIAN_VERSION}), python3:any")
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION
