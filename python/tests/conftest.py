@@ -1,5 +1,6 @@
 """Shared by the tests: the built quarnel-pack that the module's output is
 compared with, and the payloads and damaged files they use."""
+import io
 import json
 import os
 import random
@@ -38,6 +39,22 @@ def listing(pack):
         return json.loads(result.stdout)["files"][0]
 
     return run
+
+
+class Trickle(io.RawIOBase):
+    """A pipe that gives at most 7 bytes a read, and cannot seek."""
+
+    def __init__(self, data):
+        self._data = memoryview(data)
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        count = min(len(buffer), 7, len(self._data))
+        buffer[:count] = self._data[:count]
+        self._data = self._data[count:]
+        return count
 
 
 def text_payload(size, seed=1):

@@ -5,8 +5,7 @@ import io
 import pytest
 
 import quarnel
-from conftest import random_payload, text_payload
-from test_sections import Trickle
+from conftest import Trickle, random_payload, text_payload
 
 PAYLOAD = text_payload(150000) + random_payload(70000) + b"last line\nno break"
 

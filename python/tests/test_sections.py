@@ -5,6 +5,7 @@ import io
 import pytest
 
 import quarnel
+from conftest import Trickle
 
 SOURCES = ["path", "bytes", "file", "trickle"]
 EVERY_VERDICT = {
@@ -16,22 +17,6 @@ EVERY_VERDICT = {
     ("truncated", None),
     ("empty", None),
 }
-
-
-class Trickle(io.RawIOBase):
-    """A pipe that gives at most 7 bytes a read, and cannot seek."""
-
-    def __init__(self, data):
-        self._data = memoryview(data)
-
-    def readable(self):
-        return True
-
-    def readinto(self, buffer):
-        count = min(len(buffer), 7, len(self._data))
-        buffer[:count] = self._data[:count]
-        self._data = self._data[count:]
-        return count
 
 
 def source_of(kind, path):
