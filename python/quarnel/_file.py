@@ -76,7 +76,7 @@ class _SectionWriter:
 
     def write(self, data):
         with memoryview(data) as view:
-            if not view.contiguous:
+            if not view.c_contiguous:
                 view = memoryview(view.tobytes())
             view = view.cast("B")
             start = 0

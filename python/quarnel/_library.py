@@ -109,7 +109,7 @@ def readable(data):
     if isinstance(data, bytes):
         return data, len(data), data
     view = memoryview(data)
-    if view.contiguous and not view.readonly and view.nbytes:
+    if view.c_contiguous and not view.readonly and view.nbytes:
         view = view.cast("B")
         array = (ctypes.c_char * view.nbytes).from_buffer(view)
         return ctypes.addressof(array), view.nbytes, array

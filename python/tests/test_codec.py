@@ -114,3 +114,12 @@ def test_forged_sizes_raise_before_allocating():
         tracemalloc.stop()
     assert peak < 4 << 20
     assert (raised.value.section, raised.value.offset, raised.value.status) == (1, 0, "damaged")
+
+
+def test_views_that_are_not_one_flat_run():
+    payload = text_payload(20000)
+    strided = memoryview(payload * 2)[::2]  # every other byte
+    shaped = memoryview(bytearray(payload)).cast("B", [len(payload) // 8, 8])
+    for view in (strided, shaped):
+        assert quarnel.compress(view) == quarnel.compress(view.tobytes())
+        assert quarnel.decompress(quarnel.compress(view)) == view.tobytes()
