@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "pack/command_progress.h"
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/input_names.h"
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
 #include "pack/output_file.h"
-#include "pack/progress_line.h"
 #include "pack/split_stream.h"
 #include "pack/standard_streams.h"
 #include "quarnel/encode.h"
@@ -287,19 +287,16 @@ bool inputsOpen(const std::vector<std::string>& names) {
 
 // Runs the FILEs through the threads into OUT (or standard output).
 void packInputs(Creation& c, const std::vector<std::string>& names) {
-  ProgressSettings progress;
-  progress.enabled = c.options.verbosity >= 0 && standardErrorIsTerminal();
-  progress.delay = c.options.progressDelay.value_or(defaultProgressDelay);
-  c.progress = startProgress(std::move(progress));
-  // With --split the number of sections is known only at the end.
-  const std::uint64_t sectionsTotal = c.options.split ? 0 : names.size();
+  // Without --split no more of a FILE is read than a section can hold, and one byte.
+  const std::uint64_t eachRead = c.options.split ? UINT64_MAX : maxSectionBytes + 1;
+  c.progress = startCommandProgress(c.options, c.toStandardOutput, namedFilesSize(names, eachRead));
   InputCursor cursor{names};
   runInOrder<CreateSlot>(
       threadsToUse(c.options), [&](CreateSlot& slot) { return fillSlot(c, cursor, slot); },
       [&c](CreateSlot& slot) { encodeSlot(c, slot); },
       [&](const CreateSlot& slot) {
         addSlot(c, cursor, slot);
-        updateProgress(c.progress, c.sectionsWritten, sectionsTotal, c.bytesDone);
+        updateProgress(c.progress, c.sectionsWritten, c.bytesDone);
       });
   clearProgress(c.progress);
 }

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "pack/command_progress.h"
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/input_names.h"
@@ -141,6 +142,7 @@ struct ExtractRun {
   std::vector<FileIdentity> inputs;
   std::vector<std::pair<std::string, std::string>> stems;
   bool outputLost = false;
+  ProgressLine progress;  // the run's, counting each input in turn
 };
 
 InputExtracted extractInput(const PackOptions& options, const std::string& given, ExtractRun& run) {
@@ -184,6 +186,7 @@ InputExtracted extractInput(const PackOptions& options, const std::string& given
   // Reading, and the files written, go in file order; decoding runs ahead
   // on the worker threads.
   SectionReader reader = startReadingHeadersFirst(file.get());
+  startFileCount(run.progress, ex.inputName, file.get());
   const auto readChosen = [&](SectionRecord& record) {
     while (!ex.stopped && (chosen == nullptr || reader.sectionsRead < last)) {
       if (readNextSection(reader, record) != ReadStep::section) {
@@ -204,12 +207,14 @@ InputExtracted extractInput(const PackOptions& options, const std::string& given
         extractSection(ex, s.record, s.output, s.verdict);
       }
     }
+    updateProgress(run.progress, batch);
   });
   runInOrder<SectionBatch>(
       threadsToUse(options),
       [&](SectionBatch& batch) { return fillBatch(batch, readChosen, batchBudgetFor(reader)); },
       [](SectionBatch& batch) { checkBatch(batch, BatchKeeps::output); }, consume,
       batchSlotsPerThread);
+  clearProgress(run.progress);
 
   // After a stop what follows was not read, so there is nothing more to say
   // about it. With -s only the chosen sections matter: whatever follows them
@@ -246,6 +251,7 @@ int runExtract(const PackOptions& options) {
   }
   ExtractRun run;
   run.inputs = inputIdentities(names);
+  run.progress = startCommandProgress(options, options.toStandardOutput);
   bool allWell = true;
   std::size_t next = 0;
   bool goOn = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/command_progress.h"
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/input_names.h"
@@ -31,7 +32,8 @@ struct FileListing {
 // Walks one open file, printing a row (or JSON object) per section. Rows
 // are formatted on the worker threads with the decoding, a batch at a time,
 // and printed in file order.
-FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned threads) {
+FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned threads,
+                         ProgressLine& progress) {
   FileListing listing;
   SectionReader reader = startReadingHeadersFirst(file);
   auto consume = consumeInFileOrder(reader, [&](const SectionBatch& batch) {
@@ -39,6 +41,7 @@ FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned thre
       addToTotals(listing.totals, batch.sections[i].record, batch.sections[i].verdict);
     }
     std::fwrite(batch.text.data(), 1, batch.text.size(), stdout);
+    updateProgress(progress, batch);
   });
   runInOrder<SectionBatch>(
       threads,
@@ -88,6 +91,7 @@ int runList(const PackOptions& options) {
   }
   bool allSound = true;
   std::size_t shown = 0;  // files given a table or JSON object so far
+  ProgressLine progress = startCommandProgress(options, true);
   if (json) {
     std::fputs(jsonDocumentStart().c_str(), stdout);
   }
@@ -112,7 +116,10 @@ int runList(const PackOptions& options) {
       std::fprintf(stdout, "%s%s:\n%s", shown++ > 0 ? "\n" : "", shownName(name).c_str(),
                    tableHeader(verbose).c_str());
     }
-    const FileListing listing = listSections(file.get(), json, verbose, threadsToUse(options));
+    startFileCount(progress, name, file.get());
+    const FileListing listing =
+        listSections(file.get(), json, verbose, threadsToUse(options), progress);
+    clearProgress(progress);
     if (!listing.end.error.empty()) {
       reportAboutFile(name, listing.end.error);
     }

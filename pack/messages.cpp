@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "pack/file_access.h"
+#include "pack/progress_line.h"
 #include "pack/shown_text.h"
 
 #ifndef QUARNEL_VERSION
@@ -14,15 +15,20 @@
 
 namespace quarnel::pack {
 
+// Every line on standard error first wipes the progress line, if one is
+// shown, so that it never runs into a message.
 void reportAboutFile(const std::string& file, const std::string& message) {
+  wipeProgressLine();
   std::fprintf(stderr, "%s: %s: %s\n", programName, shownName(file).c_str(), message.c_str());
 }
 
 void reportProblem(const std::string& message) {
+  wipeProgressLine();
   std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
 }
 
 void reportUsageError(const std::string& message) {
+  wipeProgressLine();
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", programName,
                message.c_str(), programName);
 }
@@ -154,7 +160,7 @@ std::string helpText() {
          "  extract [-f] [--keep-broken] [-C DIR] [-s LIST] IN...\n"
          "                                 write each section to DIR/<stem>-<n>.bin;\n"
          "                                 with -c, their bytes joined to standard output\n"
-         "  list    [-v] [--json] IN...    show each section in a table\n"
+         "  list    [-q|-v] [--json] IN... show each section in a table\n"
          "  test    [-q|-v] IN...          decode every section, report problems\n"
          "  dump    [-s LIST] IN...        list every byte: headers, commands, bits\n"
          "  assemble [-f] LISTING OUT      write the file a listing states (- for standard\n"
@@ -179,14 +185,15 @@ std::string helpText() {
          "  -v, --verbose          say more (list: computed checksum, unread bytes;\n"
          "                         test: one summary line per file; optimize: sections\n"
          "                         re-encoded and kept, bytes before and after)\n"
-         "  -q, --quiet            say less (test: no lines about the data;\n"
-         "                         create, optimize: no progress line)\n"
+         "  -q, --quiet            say less (no progress line; test: no lines about\n"
+         "                         the data)\n"
          "  -T, --threads=N        work on N threads (0, the default: one per core;\n"
          "                         at most 64);\n"
          "                         the results are the same for any N\n"
          "      --progress-delay=MS\n"
-         "                         create, optimize: show the progress line only after MS\n"
-         "                         milliseconds (default: 500; 0 shows it at once)\n"
+         "                         show the progress line (on a terminal: the share\n"
+         "                         done and the time left) only after MS milliseconds\n"
+         "                         (default: 500; 0 shows it at once)\n"
          "  -h, --help             show this text and exit\n"
          "  -V, --version          show the version and exit\n"
          "  --                     end of options\n"

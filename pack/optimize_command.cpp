@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "pack/command_progress.h"
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/messages.h"
 #include "pack/ordered_work.h"
-#include "pack/progress_line.h"
 #include "pack/section_batch.h"
 #include "pack/section_reencoding.h"
 #include "pack/standard_streams.h"
@@ -132,10 +132,8 @@ int runOptimize(const PackOptions& options) {
     return exitProblem;
   }
   takePermissionsOf(options.operands[0], file.get(), o.out);
-  ProgressSettings progress;
-  progress.enabled = options.verbosity >= 0 && standardErrorIsTerminal();
-  progress.delay = options.progressDelay.value_or(defaultProgressDelay);
-  o.progress = startProgress(std::move(progress));
+  o.progress =
+      startCommandProgress(options, namesStandardStream(outName), regularFileSize(file.get()));
   SectionReader reader = startReading(file.get());
   runInOrder<OptimizeBatch>(
       threadsToUse(options),
@@ -151,7 +149,7 @@ int runOptimize(const PackOptions& options) {
         for (std::size_t i = 0; i < b.batch.count && !o.failed; ++i) {
           writeSection(o, b.batch.sections[i], b.results[i]);
         }
-        updateProgress(o.progress, o.sections, 0, o.bytesBefore);
+        updateProgress(o.progress, o.sections, o.bytesBefore);
       });
   clearProgress(o.progress);
   if (o.failed) {

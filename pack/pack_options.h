@@ -39,7 +39,7 @@ struct PackOptions {
   std::string directory = ".";
   std::optional<SectionList> sections;
   unsigned threads = 0;  // -T: worker threads, 0 for one per core
-  // --progress-delay: how long create runs before its progress line shows;
+  // --progress-delay: how long a command runs before its progress line shows;
   // none for the line's own default.
   std::optional<std::chrono::milliseconds> progressDelay;
   std::vector<std::string> operands;  // file names, in order; "-" is a standard stream

@@ -5,6 +5,7 @@
 // several threads, in batches, and reported in file order.
 #include <vector>
 
+#include "pack/command_progress.h"
 #include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/input_names.h"
@@ -19,7 +20,8 @@ namespace quarnel::pack {
 namespace {
 
 // Tests one open file; returns the number of problems found in its data.
-std::uint64_t testSections(const std::string& name, std::FILE* file, const PackOptions& options) {
+std::uint64_t testSections(const std::string& name, std::FILE* file, const PackOptions& options,
+                           ProgressLine& progress) {
   const int verbosity = options.verbosity;
   const bool sayProblems = verbosity >= 0;
   std::uint64_t problems = 0;
@@ -36,6 +38,7 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
         }
       }
     }
+    updateProgress(progress, batch);
   });
   runInOrder<SectionBatch>(
       threadsToUse(options),
@@ -70,6 +73,7 @@ int runTest(const PackOptions& options) {
     return exitProblem;
   }
   bool allSound = true;
+  ProgressLine progress = startCommandProgress(options, false);
   for (const std::string& given : names) {
     const std::string name = shownInputName(given);
     std::string error;
@@ -79,9 +83,11 @@ int runTest(const PackOptions& options) {
       allSound = false;
       continue;
     }
-    if (testSections(name, file.get(), options) != 0) {
+    startFileCount(progress, name, file.get());
+    if (testSections(name, file.get(), options, progress) != 0) {
       allSound = false;
     }
+    clearProgress(progress);
   }
   return allSound ? exitSuccess : exitProblem;
 }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,15 +74,33 @@ struct TerminalRun {
   std::string file;      // what the other of standard output and error got
 };
 
+// What else a run on a terminal gets.
+struct TerminalSetup {
+  std::vector<std::string> environment;   // NAME=value added to the program's
+  bool bothOnTerminal = false;            // standard output and error on the one terminal
+  std::optional<std::string> stdinBytes;  // fed through a pipe, when given
+  std::string stdinPath = "/dev/null";    // read when no bytes are given
+  unsigned short columns = 0;             // the terminal's width; 0 for none stated
+};
+
 // Runs quarnel-pack with descriptor onTerminal (1 or 2) on a terminal and
-// the other of the two in a file.
+// the other of the two in a file (or, as setup says, on the terminal too).
 inline TerminalRun runOnATerminal(const std::vector<std::string>& args,
-                                  const std::filesystem::path& folder, int onTerminal) {
+                                  const std::filesystem::path& folder, int onTerminal,
+                                  const TerminalSetup& setup = {}) {
   TerminalRun result;
   int terminal = -1;
   int inside = -1;
-  if (::openpty(&terminal, &inside, nullptr, nullptr, nullptr) != 0) {
+  struct winsize size {};
+  size.ws_col = setup.columns;
+  size.ws_row = setup.columns == 0 ? 0 : 24;
+  if (::openpty(&terminal, &inside, nullptr, nullptr, &size) != 0) {
     ADD_FAILURE() << "openpty failed";
+    return result;
+  }
+  int input[2] = {-1, -1};
+  if (setup.stdinBytes && ::pipe(input) != 0) {
+    ADD_FAILURE() << "pipe failed";
     return result;
   }
   std::vector<char*> argv = {const_cast<char*>(QUARNEL_PACK_PATH)};
@@ -93,16 +112,44 @@ inline TerminalRun runOnATerminal(const std::vector<std::string>& args,
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(terminal);
-    const int none = ::open("/dev/null", O_RDONLY);
+    const int none = setup.stdinBytes ? input[0] : ::open(setup.stdinPath.c_str(), O_RDONLY);
     const int other = ::open(otherPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (none < 0 || other < 0 || ::dup2(none, 0) < 0 || ::dup2(inside, onTerminal) < 0 ||
-        ::dup2(other, 3 - onTerminal) < 0 || ::chdir(folder.c_str()) != 0) {
+        ::dup2(setup.bothOnTerminal ? inside : other, 3 - onTerminal) < 0 ||
+        ::chdir(folder.c_str()) != 0) {
       ::_exit(127);
+    }
+    if (setup.stdinBytes) {
+      ::close(input[0]);
+      ::close(input[1]);
+    }
+    for (const std::string& variable : setup.environment) {
+      ::putenv(const_cast<char*>(variable.c_str()));
     }
     ::execv(QUARNEL_PACK_PATH, argv.data());
     ::_exit(127);
   }
   ::close(inside);
+  pid_t writer = -1;
+  if (setup.stdinBytes) {
+    // A process of its own feeds the pipe, so that neither side waits on
+    // the other while this one reads the terminal.
+    ::close(input[0]);
+    writer = ::fork();
+    if (writer == 0) {
+      ::close(terminal);
+      const std::string& bytes = *setup.stdinBytes;
+      for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(input[1], bytes.data() + at, bytes.size() - at);
+        if (n <= 0) {
+          ::_exit(1);
+        }
+        at += static_cast<std::size_t>(n);
+      }
+      ::_exit(0);
+    }
+    ::close(input[1]);
+  }
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(terminal, buffer, sizeof buffer);
@@ -115,6 +162,9 @@ inline TerminalRun runOnATerminal(const std::vector<std::string>& args,
   int status = 0;
   if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);
+  }
+  if (writer > 0) {
+    ::waitpid(writer, &status, 0);
   }
   result.file = readWholeFile(otherPath);
   std::filesystem::remove(otherPath);

@@ -283,8 +283,8 @@ TEST(Optimize, ProgressLineOnATerminalWipedBeforeEachMessage) {
   const std::size_t message = seen.find("quarnel-pack: in.dat: section 41: checksum mismatch");
   ASSERT_NE(message, std::string::npos) << seen;
   const std::regex drawnThenWiped(
-      "(\\rquarnel-pack: [0-9]+\\.[0-9] MiB, [0-9]+ sections?(, [0-9]+\\.[0-9] MiB/s)? *)+"
-      "\\r +\\r");
+      "(\\rquarnel-pack: [0-9]+% of [0-9]+\\.[0-9] MiB, [0-9]+ sections?(, [0-9]+\\.[0-9] "
+      "MiB/s)?(, [0-9]+:[0-9][0-9] left)? *)+\\r +\\r");
   EXPECT_TRUE(std::regex_match(seen.substr(0, message), drawnThenWiped)) << seen;
   const std::string after = seen.substr(seen.find('\n', message) + 1);
   EXPECT_TRUE(std::regex_match(after, drawnThenWiped)) << after;

@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  -1},
+        GoodLine{"ListQuiet", {"list", "-q", "a"}, Command::list, {"a"}, false, false, false, -1},
         GoodLine{"DashIsAnOperand", {"test", "-"}, Command::test, {"-"}},
         GoodLine{"DashAsOutAndInput", {"create", "--split", "-", "-"}, Command::create, {"-", "-"}},
         GoodLine{"OutOnlyWithFilesFrom",
@@ -374,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
             "Huge", {"test", "-T", "99999999999999999999999", "a"}, maxThreads, maxThreads}),
     caseName<ThreadsLine>);
 
-// --progress-delay as parsed: milliseconds from 0 to a day, create only.
+// --progress-delay as parsed: milliseconds from 0 to a day, for the
+// commands that may show a progress line.
 struct DelayLine {
   const char* name;
   std::vector<std::string> args;
@@ -403,7 +405,13 @@ INSTANTIATE_TEST_SUITE_P(
                     DelayLine{"Zero", {"create", "--progress-delay=0", "o", "a"}, 0},
                     DelayLine{"NextWord", {"create", "o", "--progress-delay", "250", "a"}, 250},
                     DelayLine{"LeadingZeros", {"create", "--progress-delay=0010", "o", "a"}, 10},
-                    DelayLine{"ADay", {"create", "--progress-delay=86400000", "o", "a"}, 86400000}),
+                    DelayLine{"ADay", {"create", "--progress-delay=86400000", "o", "a"}, 86400000},
+                    DelayLine{"Extract", {"extract", "--progress-delay=7", "in"}, 7},
+                    DelayLine{"ExtractJoined", {"extract", "-c", "--progress-delay", "8", "in"}, 8},
+                    DelayLine{"List", {"list", "a", "--progress-delay=9", "b"}, 9},
+                    DelayLine{"Test", {"test", "--progress-delay=10", "a"}, 10},
+                    DelayLine{"Optimize", {"optimize", "--progress-delay=11", "a", "b"}, 11},
+                    DelayLine{"TestDefault", {"test", "a"}, std::nullopt}),
     caseName<DelayLine>);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,9 +436,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"Twice",
                 {"create", "--progress-delay=1", "--progress-delay=1", "o", "a"},
                 "option --progress-delay given twice"},
-        BadLine{"OnList",
-                {"list", "--progress-delay=0", "a"},
-                "option --progress-delay does not apply to 'list'"}),
+        BadLine{"OnDump",
+                {"dump", "--progress-delay=0", "a"},
+                "option --progress-delay does not apply to 'dump'"},
+        BadLine{"OnAssemble",
+                {"assemble", "--progress-delay=0", "a", "b"},
+                "option --progress-delay does not apply to 'assemble'"}),
     caseName<BadLine>);
 
 }  // namespace

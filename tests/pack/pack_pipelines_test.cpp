@@ -440,14 +440,15 @@ TEST(StandardOutput, ATerminalIsRefusedWithoutForce) {
   EXPECT_EQ(snapshot(folder.path()), (Files{{"a", "abc"}}));
 }
 
-// With --split the number of sections is not known until the end, so the
+// From a pipe the size of the input is not known until the end, so the
 // line leads with the bytes read. The delay is 0, so the first section draws it.
 TEST(SplitProgress, CountsBytesWhenTheTotalIsUnknown) {
   TempFolder folder;
-  writeFiles(folder.path(), {{"big", text(300000, 40)}});
+  test::TerminalSetup setup;
+  setup.stdinBytes = text(300000, 40);
   const TerminalRun run =
-      runOnATerminal({"create", "--split", "-T", "1", "--progress-delay=0", "out.dat", "big"},
-                     folder.path(), STDERR_FILENO);
+      runOnATerminal({"create", "--split", "-T", "1", "--progress-delay=0", "out.dat", "-"},
+                     folder.path(), STDERR_FILENO, setup);
   EXPECT_EQ(run.exitStatus, 0);
   const std::string& seen = run.terminal;
   ASSERT_GT(seen.size(), 2u);

@@ -237,7 +237,8 @@ TEST(CreateProgress, RedrawnInPlaceOnATerminalAndWipedAtTheEnd) {
   }
   ASSERT_GE(draws.size(), 3u) << seen;
   const std::regex progress(
-      "\\rquarnel-pack: [0-9]+/24 sections, [0-9]+\\.[0-9] MiB(, [0-9]+\\.[0-9] MiB/s)? *");
+      "\\rquarnel-pack: [0-9]+% of [0-9]+\\.[0-9] MiB, [0-9]+ sections?(, [0-9]+\\.[0-9] MiB/s)?"
+      "(, [0-9]+:[0-9][0-9] left)? *");
   for (std::size_t i = 0; i + 2 < draws.size(); ++i) {
     EXPECT_TRUE(std::regex_match(draws[i], progress)) << draws[i];
   }
