@@ -50,7 +50,7 @@ expect "quarnel-pack|extract|-s|" ""
 expect "quarnel-pack|-T|4|list|--j" "--json"
 expect "quarnel-pack|list|--threads|=|4|b" "b.dat"
 expect "quarnel-pack|list|a.dat|" "-odd.dat a.dat b.dat other out"
-expect "quarnel-pack|test|-q|-" "-- --files-from --help --null --quiet --threads --verbose --version -T -V -h -q -v"
+expect "quarnel-pack|test|-q|-" "-- --files-from --help --null --progress-delay --quiet --threads --verbose --version -T -V -h -q -v"
 expect "quarnel-pack|create|--s" "--split"
 expect "quarnel-pack|create|--files-from|=|b" "b.dat"
 expect "quarnel-pack|create|--files-from|" "-odd.dat a.dat b.dat other out"
@@ -70,6 +70,10 @@ expect "quarnel-pack|extract|a.dat|-C|out|a.dat|" "-odd.dat a.dat b.dat other ou
 expect "quarnel-pack|assemble|-" "-- --force --help --version -V -f -h"
 expect "quarnel-pack|assemble|a" "a.dat"
 expect "quarnel-pack|optimize|--p" "--progress-delay"
+expect "quarnel-pack|extract|--p" "--progress-delay"
+expect "quarnel-pack|list|--p" "--progress-delay"
+expect "quarnel-pack|list|--progress-delay|" ""
+expect "quarnel-pack|list|--q" "--quiet"
 
 # The tables against the help text: the same commands, the same long options.
 help=$("$pack" --help)
