@@ -80,6 +80,7 @@ struct TerminalSetup {
   bool bothOnTerminal = false;            // standard output and error on the one terminal
   std::optional<std::string> stdinBytes;  // fed through a pipe, when given
   std::string stdinPath = "/dev/null";    // read when no bytes are given
+  off_t stdinSkip = 0;                    // where in stdinPath the program finds itself
   unsigned short columns = 0;             // the terminal's width; 0 for none stated
 };
 
@@ -122,6 +123,8 @@ inline TerminalRun runOnATerminal(const std::vector<std::string>& args,
     if (setup.stdinBytes) {
       ::close(input[0]);
       ::close(input[1]);
+    } else if (setup.stdinSkip != 0 && ::lseek(0, setup.stdinSkip, SEEK_SET) < 0) {
+      ::_exit(127);
     }
     for (const std::string& variable : setup.environment) {
       ::putenv(const_cast<char*>(variable.c_str()));

@@ -288,21 +288,37 @@ TEST(ProgressLine, UnknownTotalFromAPipe) {
 }
 
 // Standard input redirected from a regular file has a size to go by: a
-// percentage, with standard input named as messages name it.
+// percentage of what is left of it from where it stands, with standard
+// input named as messages name it. Here the file starts with as many bytes
+// again that were read before the run.
 TEST(ProgressLine, KnownTotalFromARedirectedFile) {
   TempFolder folder;
-  writeFiles(folder.path(), {{"run.dat", runFile()}});
+  writeFiles(folder.path(),
+             {{"run.dat", test::noiseBytes(runLength, 6) + runFile()}, {"a", runPayload(0)}});
   TerminalSetup setup = ticking(1000);
   setup.stdinPath = (folder / "run.dat").string();
-  const TerminalRun seen = runOnATerminal({"test", "--progress-delay=0", "-T", "1", "-"},
-                                          folder.path(), STDERR_FILENO, setup);
-  EXPECT_EQ(seen.exitStatus, 0);
-  EXPECT_EQ(seen.terminal,
+  setup.stdinSkip = runLength;
+  const TerminalRun tested = runOnATerminal({"test", "--progress-delay=0", "-T", "1", "-"},
+                                            folder.path(), STDERR_FILENO, setup);
+  EXPECT_EQ(tested.exitStatus, 0);
+  EXPECT_EQ(tested.terminal,
             drawnThenWiped({
                 "quarnel-pack: standard input: 40% of 0.3 MiB, 4 sections, 0.1 MiB/s, 0:02 left",
                 "quarnel-pack: standard input: 80% of 0.3 MiB, 8 sections, 0.1 MiB/s, 0:01 left",
                 "quarnel-pack: standard input: 100% of 0.3 MiB, 10 sections, 0.1 MiB/s",
             }));
+  // create counts standard input among its FILEs: 32768 bytes of "a", then
+  // 65536 of what is left of run.dat, the most it reads of a FILE it refuses.
+  const TerminalRun created =
+      runOnATerminal({"create", "--progress-delay=0", "-T", "1", "out.dat", "a", "-"},
+                     folder.path(), STDERR_FILENO, setup);
+  EXPECT_EQ(created.exitStatus, 1);
+  EXPECT_EQ(created.terminal,
+            "\rquarnel-pack: 33% of 0.1 MiB, 1 section, 0.0 MiB/s, 0:02 left" + wipe(61) +
+                "quarnel-pack: standard input: more than 65535 bytes, the most a section can "
+                "hold (--split makes several sections)\r\n" +
+                "\rquarnel-pack: 100% of 0.1 MiB, 1 section, 0.0 MiB/s" + wipe(51));
+  EXPECT_EQ(snapshot(folder.path()).count("out.dat"), 0u);
 }
 
 // -q turns the line off, and so does standard error that is not a
