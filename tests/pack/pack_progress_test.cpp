@@ -115,7 +115,7 @@ const std::string runDrawn = drawnThenWiped({
 });
 
 TEST(ProgressLine, ItsBytesOnTheTerminalAsDrawn) {
-  // The helper above, held to the bytes once.
+  // drawnThenWiped, held to the bytes once.
   EXPECT_EQ(runDrawn,
             "\rquarnel-pack: run.dat: 40% of 0.3 MiB, 4 sections, 0.1 MiB/s, 0:02 left"
             "\rquarnel-pack: run.dat: 80% of 0.3 MiB, 8 sections, 0.1 MiB/s, 0:01 left"
