@@ -213,6 +213,26 @@ INSTANTIATE_TEST_SUITE_P(
                   })}),
     caseName);
 
+// extract of several INs counts each on its own, as test and list do: the
+// line of the first is wiped when it is done, the second's count starts a
+// tick later.
+TEST(ProgressLine, ExtractOfSeveralInputs) {
+  TempFolder folder;
+  writeFiles(folder.path(), {{"run.dat", runFile()}, {"again.dat", runFile()}});
+  const TerminalRun seen = runOnATerminal(
+      {"extract", "--progress-delay=0", "-T", "1", "-C", "out", "run.dat", "again.dat"},
+      folder.path(), STDERR_FILENO, ticking(1000));
+  EXPECT_EQ(seen.exitStatus, 0);
+  EXPECT_EQ(
+      seen.terminal,
+      runDrawn + drawnThenWiped({
+                     "quarnel-pack: again.dat: 40% of 0.3 MiB, 4 sections, 0.1 MiB/s, 0:02 left",
+                     "quarnel-pack: again.dat: 80% of 0.3 MiB, 8 sections, 0.1 MiB/s, 0:01 left",
+                     "quarnel-pack: again.dat: 100% of 0.3 MiB, 10 sections, 0.1 MiB/s",
+                 }));
+  EXPECT_EQ(readWholeFile(folder / "out/again-010.bin"), runPayload(9));
+}
+
 // create from named files: the total is their sizes added up. Each FILE is
 // a section, the line is drawn as each is written, at half-second ticks.
 TEST(ProgressLine, CreateFromNamedFiles) {
