@@ -1,5 +1,6 @@
 // The commands of quarnel-pack. Each takes a parsed command line,
-// reports on standard error as it goes, and returns the exit status.
+// reports on standard error as it goes, and returns the exit status. The
+// table of pack_options.cpp names each one's word, options and operands.
 #pragma once
 
 #include "pack/pack_options.h"
@@ -17,5 +18,7 @@ int runTest(const PackOptions& options);
 int runDump(const PackOptions& options);
 int runAssemble(const PackOptions& options);
 int runOptimize(const PackOptions& options);
+int runHelp(const PackOptions& options);     // the text of --help on standard output
+int runVersion(const PackOptions& options);  // the version on standard output
 
 }  // namespace quarnel::pack

@@ -12,31 +12,9 @@
 
 namespace {
 
+// The command's row of the table says what runs it.
 int runCommand(const quarnel::pack::PackOptions& options) {
-  using quarnel::pack::Command;
-  switch (options.command) {
-    case Command::create:
-      return quarnel::pack::runCreate(options);
-    case Command::extract:
-      return quarnel::pack::runExtract(options);
-    case Command::list:
-      return quarnel::pack::runList(options);
-    case Command::test:
-      return quarnel::pack::runTest(options);
-    case Command::dump:
-      return quarnel::pack::runDump(options);
-    case Command::assemble:
-      return quarnel::pack::runAssemble(options);
-    case Command::optimize:
-      return quarnel::pack::runOptimize(options);
-    case Command::help:
-      std::fputs(quarnel::pack::helpText().c_str(), stdout);
-      return quarnel::pack::exitSuccess;
-    case Command::version:
-      std::fputs(quarnel::pack::versionText().c_str(), stdout);
-      return quarnel::pack::exitSuccess;
-  }
-  return quarnel::pack::exitUsage;
+  return quarnel::pack::commandRule(options.command).run(options);
 }
 
 }  // namespace

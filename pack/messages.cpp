@@ -3,8 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "pack/commands.h"
 #include "pack/file_access.h"
 #include "pack/progress_line.h"
 #include "pack/shown_text.h"
@@ -150,23 +152,53 @@ std::string describeNotRegularFile(mode_t mode) {
   return std::string("is ") + kind + ", not a regular file; left as it is";
 }
 
+namespace {
+
+// Where a command's description starts on its --help line.
+constexpr std::size_t helpColumn = 33;
+
+// "  list    [-v] [--json] IN...    show each section in a table": the
+// word, the options and operands, and the description at helpColumn (a
+// space later when they end just there), on the next line when they pass
+// it; more lines of it under the first.
+std::string commandHelpLine(const CommandRule& rule) {
+  std::string usage = rule.name;
+  for (const char* part : {rule.helpOptions, rule.operands}) {
+    if (*part != '\0') {
+      usage.resize(std::max<std::size_t>(usage.size() + 1, 8), ' ');
+      usage += part;
+    }
+  }
+  std::string line = "  " + usage;
+  const std::string indent(helpColumn, ' ');
+  if (line.size() > helpColumn) {
+    line += "\n" + indent;
+  } else {
+    line.resize(std::max(helpColumn, line.size() + 1), ' ');
+  }
+  for (const char* c = rule.help; *c != '\0'; ++c) {
+    line += *c;
+    if (*c == '\n') {
+      line += indent;
+    }
+  }
+  return line + "\n";
+}
+
+}  // namespace
+
 std::string helpText() {
-  return "Usage: quarnel-pack COMMAND [OPTION]... FILE...\n"
-         "Create, extract, list, test, dump and optimize files of compressed sections.\n"
-         "\n"
-         "Commands:\n"
-         "  create  [-f] [-q] [--split] OUT FILE...\n"
-         "                                 make OUT with one section per FILE, in order\n"
-         "  extract [-f] [--keep-broken] [-C DIR] [-s LIST] IN...\n"
-         "                                 write each section to DIR/<stem>-<n>.bin;\n"
-         "                                 with -c, their bytes joined to standard output\n"
-         "  list    [-q|-v] [--json] IN... show each section in a table\n"
-         "  test    [-q|-v] IN...          decode every section, report problems\n"
-         "  dump    [-s LIST] IN...        list every byte: headers, commands, bits\n"
-         "  assemble [-f] LISTING OUT      write the file a listing states (- for standard\n"
-         "                                 input or output); dump | assemble gives IN back\n"
-         "  optimize [-f] [-q|-v] IN OUT   re-encode IN's sound sections at the optimum\n"
-         "  help                           show this text\n"
+  std::string text =
+      "Usage: quarnel-pack COMMAND [OPTION]... FILE...\n"
+      "Create, extract, list, test, dump and optimize files of compressed sections.\n"
+      "\n"
+      "Commands:\n";
+  for (const CommandRule& rule : commandRules()) {
+    if (rule.name != nullptr) {
+      text += commandHelpLine(rule);
+    }
+  }
+  return text +
          "\n"
          "Options:\n"
          "  -f, --force            replace existing output files\n"
@@ -210,6 +242,16 @@ std::string helpText() {
 
 std::string versionText() {
   return std::string("quarnel-pack ") + QUARNEL_VERSION + "\n";
+}
+
+int runHelp(const PackOptions&) {
+  std::fputs(helpText().c_str(), stdout);
+  return exitSuccess;
+}
+
+int runVersion(const PackOptions&) {
+  std::fputs(versionText().c_str(), stdout);
+  return exitSuccess;
 }
 
 }  // namespace quarnel::pack

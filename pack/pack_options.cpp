@@ -6,129 +6,41 @@
 // input (or, as create's OUT, standard output).
 #include "pack/pack_options.h"
 
-#include <array>
+#include <algorithm>
+#include <cstdint>
 #include <thread>
 
+#include "pack/commands.h"
 #include "pack/shown_text.h"
 
 namespace quarnel::pack {
 namespace {
 
-enum class Option : std::uint8_t {
-  force,
-  verbose,
-  quiet,
-  directory,
-  sections,
-  keepBroken,
-  json,
-  threads,
-  progressDelay,
-  toStdout,
-  split,
-  filesFrom,
-  null,
-  help,
-  version
+// How many operands a row's operand words allow.
+struct OperandCount {
+  std::size_t fewest = 0;
+  std::size_t most = 0;
+  std::size_t fewestWithFilesFrom = 0;
 };
 
-struct OptionRule {
-  Option option;
-  char shortName;  // '\0' when there is none
-  const char* longName;
-  bool takesValue;
-};
-
-constexpr std::array<OptionRule, 15> optionRules = {{
-    {Option::force, 'f', "force", false},
-    {Option::verbose, 'v', "verbose", false},
-    {Option::quiet, 'q', "quiet", false},
-    {Option::directory, 'C', "directory", true},
-    {Option::sections, 's', "sections", true},
-    {Option::keepBroken, '\0', "keep-broken", false},
-    {Option::json, '\0', "json", false},
-    {Option::threads, 'T', "threads", true},
-    {Option::progressDelay, '\0', "progress-delay", true},
-    {Option::toStdout, 'c', "stdout", false},
-    {Option::split, '\0', "split", false},
-    {Option::filesFrom, '\0', "files-from", true},
-    {Option::null, '\0', "null", false},
-    {Option::help, 'h', "help", false},
-    {Option::version, 'V', "version", false},
-}};
-
-struct CommandRule {
-  Command command;
-  const char* name;
-  std::vector<Option> accepts;  // besides --help and --version
-  std::size_t fewestOperands;
-  std::size_t mostOperands;  // 0 for no limit
-  const char* operandsNeeded;
-  std::size_t fewestWithFilesFrom;  // when --files-from names the inputs
-};
-
-const std::vector<CommandRule>& commandRules() {
-  static const std::vector<CommandRule> rules = {
-      {Command::create,
-       "create",
-       {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay,
-        Option::split, Option::filesFrom, Option::null},
-       2,
-       0,
-       "an output file and at least one input FILE",
-       1},
-      {Command::extract,
-       "extract",
-       {Option::force, Option::keepBroken, Option::directory, Option::sections, Option::verbose,
-        Option::quiet, Option::threads, Option::progressDelay, Option::toStdout, Option::filesFrom,
-        Option::null},
-       1,
-       0,
-       "at least one input file",
-       0},
-      {Command::list,
-       "list",
-       {Option::verbose, Option::quiet, Option::json, Option::threads, Option::progressDelay,
-        Option::filesFrom, Option::null},
-       1,
-       0,
-       "at least one input file",
-       0},
-      {Command::test,
-       "test",
-       {Option::verbose, Option::quiet, Option::threads, Option::progressDelay, Option::filesFrom,
-        Option::null},
-       1,
-       0,
-       "at least one input file",
-       0},
-      {Command::dump,
-       "dump",
-       {Option::sections, Option::filesFrom, Option::null},
-       1,
-       0,
-       "at least one input file",
-       0},
-      {Command::assemble,
-       "assemble",
-       {Option::force},
-       2,
-       2,
-       "a LISTING (or - for standard input) and an output file",
-       2},
-      {Command::optimize,
-       "optimize",
-       {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay},
-       2,
-       2,
-       "an input file and an output file",
-       2},
-  };
-  return rules;
+OperandCount countOperands(const CommandRule& rule) {
+  const std::string operands = rule.operands;
+  bool repeated = false;
+  std::size_t words = 0;
+  for (std::size_t at = 0; at < operands.size();) {
+    const std::size_t end = std::min(operands.find(' ', at), operands.size());
+    ++words;
+    repeated = end - at > 3 && operands.compare(end - 3, 3, "...") == 0;
+    at = end + 1;
+  }
+  if (!repeated) {
+    return {words, words, words};
+  }
+  return {words, SIZE_MAX, words - 1};
 }
 
 const OptionRule* findShort(char name) {
-  for (const OptionRule& rule : optionRules) {
+  for (const OptionRule& rule : optionRules()) {
     if (rule.shortName == name) {
       return &rule;
     }
@@ -137,7 +49,7 @@ const OptionRule* findShort(char name) {
 }
 
 const OptionRule* findLong(const std::string& name) {
-  for (const OptionRule& rule : optionRules) {
+  for (const OptionRule& rule : optionRules()) {
     if (name == rule.longName) {
       return &rule;
     }
@@ -370,8 +282,9 @@ struct Parser {
     }
     const PackOptions& o = result.options;
     const std::size_t count = o.operands.size();
-    const std::size_t fewest = seenFilesFrom ? command.fewestWithFilesFrom : command.fewestOperands;
-    if (count < fewest || (command.mostOperands != 0 && count > command.mostOperands)) {
+    const OperandCount allowed = countOperands(command);
+    const std::size_t fewest = seenFilesFrom ? allowed.fewestWithFilesFrom : allowed.fewest;
+    if (count < fewest || count > allowed.most) {
       fail(std::string("'") + command.name + "' needs " + command.operandsNeeded +
            (seenFilesFrom && fewest == 1 ? " (the FILEs may come from --files-from)" : ""));
       return;
@@ -417,6 +330,108 @@ struct Parser {
 
 }  // namespace
 
+const std::vector<OptionRule>& optionRules() {
+  static const std::vector<OptionRule> table = {
+      {Option::force, 'f', "force", false},
+      {Option::verbose, 'v', "verbose", false},
+      {Option::quiet, 'q', "quiet", false},
+      {Option::directory, 'C', "directory", true},
+      {Option::sections, 's', "sections", true},
+      {Option::keepBroken, '\0', "keep-broken", false},
+      {Option::json, '\0', "json", false},
+      {Option::threads, 'T', "threads", true},
+      {Option::progressDelay, '\0', "progress-delay", true},
+      {Option::toStdout, 'c', "stdout", false},
+      {Option::split, '\0', "split", false},
+      {Option::filesFrom, '\0', "files-from", true},
+      {Option::null, '\0', "null", false},
+      {Option::help, 'h', "help", false},
+      {Option::version, 'V', "version", false},
+  };
+  return table;
+}
+
+const std::vector<CommandRule>& commandRules() {
+  static const std::vector<CommandRule> table = {
+      {Command::create,
+       "create",
+       runCreate,
+       {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay,
+        Option::split, Option::filesFrom, Option::null},
+       "OUT FILE...",
+       "an output file and at least one input FILE",
+       "[-f] [-q] [--split]",
+       "make OUT with one section per FILE, in order"},
+      {Command::extract,
+       "extract",
+       runExtract,
+       {Option::force, Option::keepBroken, Option::directory, Option::sections, Option::verbose,
+        Option::quiet, Option::threads, Option::progressDelay, Option::toStdout, Option::filesFrom,
+        Option::null},
+       "IN...",
+       "at least one input file",
+       "[-f] [--keep-broken] [-C DIR] [-s LIST]",
+       "write each section to DIR/<stem>-<n>.bin;\n"
+       "with -c, their bytes joined to standard output"},
+      {Command::list,
+       "list",
+       runList,
+       {Option::verbose, Option::quiet, Option::json, Option::threads, Option::progressDelay,
+        Option::filesFrom, Option::null},
+       "IN...",
+       "at least one input file",
+       "[-q|-v] [--json]",
+       "show each section in a table"},
+      {Command::test,
+       "test",
+       runTest,
+       {Option::verbose, Option::quiet, Option::threads, Option::progressDelay, Option::filesFrom,
+        Option::null},
+       "IN...",
+       "at least one input file",
+       "[-q|-v]",
+       "decode every section, report problems"},
+      {Command::dump,
+       "dump",
+       runDump,
+       {Option::sections, Option::filesFrom, Option::null},
+       "IN...",
+       "at least one input file",
+       "[-s LIST]",
+       "list every byte: headers, commands, bits"},
+      {Command::assemble,
+       "assemble",
+       runAssemble,
+       {Option::force},
+       "LISTING OUT",
+       "a LISTING (or - for standard input) and an output file",
+       "[-f]",
+       "write the file a listing states (- for standard\n"
+       "input or output); dump | assemble gives IN back"},
+      {Command::optimize,
+       "optimize",
+       runOptimize,
+       {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay},
+       "IN OUT",
+       "an input file and an output file",
+       "[-f] [-q|-v]",
+       "re-encode IN's sound sections at the optimum"},
+      // help, like -h and -V, ignores what follows it (see parseArguments).
+      {Command::help, "help", runHelp, {}, "", "no operands", "", "show this text"},
+      {Command::version, nullptr, runVersion, {}, "", "no operands", "", ""},
+  };
+  return table;
+}
+
+const CommandRule& commandRule(Command command) {
+  for (const CommandRule& rule : commandRules()) {
+    if (rule.command == command) {
+      return rule;
+    }
+  }
+  return commandRules().back();  // not reached: every command has its row
+}
+
 unsigned threadsToUse(const PackOptions& options) {
   unsigned threads = options.threads;
   if (threads == 0) {
@@ -441,7 +456,7 @@ OptionsParse parseArguments(const std::vector<std::string>& arguments) {
     return result;
   }
   for (const CommandRule& rule : commandRules()) {
-    if (first == rule.name) {
+    if (rule.name != nullptr && first == rule.name) {
       Parser parser{arguments, rule, {}};
       parser.result.options.command = rule.command;
       parser.run();

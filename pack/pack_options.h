@@ -2,6 +2,11 @@
 // everything that can be checked without touching a file: the command, the
 // options it accepts, their values and the number of operands. Anything
 // wrong is a usage error, described in one line.
+//
+// The commands stand in one table, commandRules(): parsing, dispatch and the
+// command lines of --help come from it, and a test holds the bash
+// completion and the manual's synopsis to it. A new command is one row here
+// and one function in commands.h.
 #pragma once
 
 #include <chrono>
@@ -44,6 +49,57 @@ struct PackOptions {
   std::optional<std::chrono::milliseconds> progressDelay;
   std::vector<std::string> operands;  // file names, in order; "-" is a standard stream
 };
+
+// Every option of the command line.
+enum class Option : std::uint8_t {
+  force,
+  verbose,
+  quiet,
+  directory,
+  sections,
+  keepBroken,
+  json,
+  threads,
+  progressDelay,
+  toStdout,
+  split,
+  filesFrom,
+  null,
+  help,
+  version
+};
+
+struct OptionRule {
+  Option option;
+  char shortName;  // '\0' when there is none
+  const char* longName;
+  bool takesValue;
+};
+
+// Every option, each once.
+const std::vector<OptionRule>& optionRules();
+
+using CommandRun = int (*)(const PackOptions& options);
+
+struct CommandRule {
+  Command command;
+  const char* name;  // the command word; nullptr for version, reached by -V alone
+  CommandRun run;
+  std::vector<Option> accepts;  // besides --help and --version
+  // The operands in order, as --help names them: "OUT FILE...". A last word
+  // ending in "..." stands for one or more, or for none when --files-from
+  // names them.
+  const char* operands;
+  const char* operandsNeeded;  // the usage error when the count is wrong
+  const char* helpOptions;     // the options --help shows on the command's line
+  const char* help;            // what --help says it does; its lines joined by '\n'
+};
+
+// One row per command, in the order of --help.
+const std::vector<CommandRule>& commandRules();
+
+// The row of a command.
+const CommandRule& commandRule(Command command);
 
 struct OptionsParse {
   PackOptions options;
