@@ -1,7 +1,8 @@
 // The C interface: each call checks its buffers, works through the C++
 // interface, and turns every outcome into a size or an error code. Nothing
 // here throws past the boundary: the encoder's one possible exception, an
-// allocation failure, is caught and returned as a code.
+// allocation failure when a thread's workspace is made, is caught and
+// returned as a code.
 #include "quarnel/quarnel.h"
 
 #include <algorithm>
@@ -22,7 +23,14 @@ bool isNullBuffer(const void* pointer, std::size_t size) {
 }
 
 std::int64_t encodeInto(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst) {
-  const quarnel::EncodedSection section = quarnel::encodeSection(src);
+  if (src.empty()) {
+    return QUARNEL_ERROR_EMPTY;
+  }
+  if (src.size() > quarnel::maxSectionBytes) {
+    return QUARNEL_ERROR_INPUT_TOO_LARGE;
+  }
+  const quarnel::EncodedSectionView section =
+      quarnel::encodeSection(quarnel::threadEncoderWorkspace(), src);
   switch (section.status) {
     case quarnel::EncodeStatus::ok:
       break;
@@ -53,7 +61,7 @@ int64_t quarnel_encode_section(const unsigned char* src, size_t src_size, unsign
   }
   try {
     return encodeInto({src, src_size}, {dst, dst_capacity});
-  } catch (...) {  // std::bad_alloc from the encoder's working memory
+  } catch (...) {  // std::bad_alloc from the thread's first workspace
     return QUARNEL_ERROR_OUT_OF_MEMORY;
   }
 }

@@ -13,8 +13,6 @@
 #include <memory>
 
 #include "codec/command_cost_model.h"
-#include "codec/prefix_sort.h"
-#include "codec/rank_set.h"
 
 namespace quarnel {
 
@@ -42,12 +40,11 @@ std::int32_t commonLength(const std::uint8_t* a, const std::uint8_t* b, std::int
 }
 
 void findNearestShortMatches(const std::uint8_t* data, std::int32_t size,
-                             const std::vector<std::int32_t>& order, std::vector<MatchInfo>& info) {
-  constexpr int kinds = 3;  // groups by 2, 3 and 4 leading bytes
+                             std::span<const std::int32_t> order, MatchFinderMemory& memory) {
+  constexpr int kinds = MatchFinderMemory::shortKinds;  // groups by 2, 3 and 4 leading bytes
   constexpr std::int32_t reach[kinds] = {copy2Reach, copy3Reach, copy4Reach};
   const auto n = static_cast<std::size_t>(size);
-  std::vector<std::int32_t> group[kinds] = {
-      std::vector<std::int32_t>(n), std::vector<std::int32_t>(n), std::vector<std::int32_t>(n)};
+  auto& group = memory.group;
   std::int32_t groups[kinds] = {0, 0, 0};
   for (std::size_t r = 0; r < n; ++r) {
     const std::int32_t pos = order[r];
@@ -60,22 +57,23 @@ void findNearestShortMatches(const std::uint8_t* data, std::int32_t size,
       if (r > 0 && common < k + 2) {
         ++groups[k];
       }
-      group[k][static_cast<std::size_t>(pos)] = groups[k];
+      group[static_cast<std::size_t>(k)][static_cast<std::size_t>(pos)] = groups[k];
     }
   }
-  std::vector<std::int32_t> lastSeen[kinds];
-  for (int k = 0; k < kinds; ++k) {
-    lastSeen[k].assign(static_cast<std::size_t>(groups[k]) + 1, -1);
+  auto& lastSeen = memory.lastSeen;
+  for (std::size_t k = 0; k < kinds; ++k) {
+    std::fill_n(lastSeen[k].begin(), groups[k] + 1, -1);
   }
   for (std::int32_t j = 0; j < size; ++j) {
     const auto at = static_cast<std::size_t>(j);
-    std::uint16_t* distance[kinds] = {&info[at].distance2, &info[at].distance3,
-                                      &info[at].distance4};
+    MatchInfo& info = memory.info[at];
+    std::uint16_t* distance[kinds] = {&info.distance2, &info.distance3, &info.distance4};
     for (int k = 0; k < kinds; ++k) {
       if (size - j < k + 2) {
         continue;  // fewer bytes left than the match needs
       }
-      std::int32_t& last = lastSeen[k][static_cast<std::size_t>(group[k][at])];
+      const auto kind = static_cast<std::size_t>(k);
+      std::int32_t& last = lastSeen[kind][static_cast<std::size_t>(group[kind][at])];
       if (last >= 0 && j - last <= reach[k]) {
         *distance[k] = static_cast<std::uint16_t>(j - last);
       }
@@ -85,13 +83,15 @@ void findNearestShortMatches(const std::uint8_t* data, std::int32_t size,
 }
 
 void findLongestMatches(const std::uint8_t* data, std::int32_t size,
-                        const std::vector<std::int32_t>& order, std::vector<MatchInfo>& info) {
+                        std::span<const std::int32_t> order, MatchFinderMemory& memory) {
   const auto n = static_cast<std::size_t>(size);
-  std::vector<std::uint32_t> rankOf(n);
+  auto& rankOf = memory.rankOf;
   for (std::size_t r = 0; r < n; ++r) {
     rankOf[static_cast<std::size_t>(order[r])] = static_cast<std::uint32_t>(r);
   }
-  auto window = std::make_unique<RankSet>();
+  RankSet* const window = &memory.window;
+  *window = RankSet{};
+  auto& info = memory.info;
   for (std::int32_t j = 1; j < size; ++j) {
     insertRank(*window, rankOf[static_cast<std::size_t>(j - 1)]);
     if (j - 1 - copyLongReach >= 0) {
@@ -122,16 +122,24 @@ void findLongestMatches(const std::uint8_t* data, std::int32_t size,
 
 }  // namespace
 
-std::vector<MatchInfo> findMatches(const std::uint8_t* data, std::size_t size) {
-  std::vector<MatchInfo> info(size, MatchInfo{0, 0, 0, 0, 0});
+std::span<const MatchInfo> findMatches(const std::uint8_t* data, std::size_t size,
+                                       MatchFinderMemory& memory) {
+  std::fill_n(memory.info.begin(), size, MatchInfo{0, 0, 0, 0, 0});
   if (size == 0) {
-    return info;
+    return {};
   }
   const auto n = static_cast<std::int32_t>(size);
-  const std::vector<std::int32_t> order = sortSuffixPrefixes(data, n, maxCopyLength);
-  findNearestShortMatches(data, n, order, info);
-  findLongestMatches(data, n, order, info);
-  return info;
+  const std::span<const std::int32_t> order =
+      sortSuffixPrefixes(data, n, maxCopyLength, memory.sort);
+  findNearestShortMatches(data, n, order, memory);
+  findLongestMatches(data, n, order, memory);
+  return {memory.info.data(), size};
+}
+
+std::vector<MatchInfo> findMatches(const std::uint8_t* data, std::size_t size) {
+  const auto memory = std::make_unique<MatchFinderMemory>();
+  const std::span<const MatchInfo> info = findMatches(data, size, *memory);
+  return {info.begin(), info.end()};
 }
 
 }  // namespace quarnel

@@ -5,9 +5,15 @@
 // 1 <= D <= j. The source may overlap the bytes being matched.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "codec/prefix_sort.h"
+#include "codec/rank_set.h"
+#include "quarnel/section_header.h"
 
 namespace quarnel {
 
@@ -23,8 +29,25 @@ struct MatchInfo {
   std::uint16_t distance4;
 };
 
-// One record per position of data; size is at most 65535. Exact on every
-// input, in O(size * log(maxCopyLength)) time whatever the input's shape.
+// The match finder's working memory, for up to maxSectionBytes positions;
+// nothing in it needs to be set before a search.
+struct MatchFinderMemory {
+  static constexpr int shortKinds = 3;  // matches of 2, 3 and 4 bytes
+  std::array<MatchInfo, maxSectionBytes> info;
+  PrefixSortMemory sort;
+  std::array<std::array<std::int32_t, maxSectionBytes>, shortKinds> group;
+  std::array<std::array<std::int32_t, maxSectionBytes + 1>, shortKinds> lastSeen;
+  std::array<std::uint32_t, maxSectionBytes> rankOf;
+  RankSet window;
+};
+
+// One record per position of data, in memory.info; size is at most
+// maxSectionBytes. Exact on every input, in O(size * log(maxCopyLength))
+// time whatever the input's shape, and allocates nothing.
+std::span<const MatchInfo> findMatches(const std::uint8_t* data, std::size_t size,
+                                       MatchFinderMemory& memory);
+
+// The same in memory of its own, for callers that encode now and then.
 std::vector<MatchInfo> findMatches(const std::uint8_t* data, std::size_t size);
 
 }  // namespace quarnel

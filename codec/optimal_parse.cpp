@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace quarnel {
 
@@ -17,17 +18,19 @@ namespace {
 
 // A queue of positions whose keys increase from front to back; positions are
 // pushed in falling order and leave from the front once out of the window.
+// Each position is pushed at most once, so the storage holds every push.
 struct MinQueue {
-  std::vector<std::int32_t> positions;
+  std::int32_t* positions;
   std::size_t front = 0;
+  std::size_t back = 0;
 
-  bool empty() const { return front == positions.size(); }
+  bool empty() const { return front == back; }
   template <typename Key>
   void push(std::int32_t position, Key key) {
-    while (!empty() && key(positions.back()) >= key(position)) {
-      positions.pop_back();
+    while (!empty() && key(positions[back - 1]) >= key(position)) {
+      --back;
     }
-    positions.push_back(position);
+    positions[back++] = position;
   }
   void dropBeyond(std::int32_t last) {
     while (!empty() && positions[front] > last) {
@@ -37,34 +40,27 @@ struct MinQueue {
   std::int32_t best() const { return positions[front]; }
 };
 
-struct Choice {
-  CommandKind kind;
-  std::uint16_t length;
-};
-
 }  // namespace
 
-ParsedStream parseOptimal(const std::vector<MatchInfo>& matches) {
+ParsedCommands parseOptimal(std::span<const MatchInfo> matches, ParseMemory& memory) {
   const auto size = static_cast<std::int32_t>(matches.size());
   const auto n = matches.size();
   constexpr std::int64_t unreachable = std::numeric_limits<std::int64_t>::max() / 4;
-  std::vector<std::int64_t> best(n + 1, unreachable);
-  std::vector<Choice> choice(n);
+  std::int64_t* const best = memory.best.data();
+  ParseChoice* const choice = memory.choice.data();
   best[n] = 0;
 
   auto bestAt = [&](std::int32_t p) { return best[static_cast<std::size_t>(p)]; };
   auto runKey = [&](std::int32_t p) { return 8 * std::int64_t{p} + bestAt(p); };
-  MinQueue runs;
-  MinQueue copies;
-  runs.positions.reserve(n);
-  copies.positions.reserve(n);
+  MinQueue runs{memory.runs.data()};
+  MinQueue copies{memory.copies.data()};
   const std::int64_t longRunFixed =
       commandBits(CommandKind::longLiterals, minLongLiterals) - 8 * minLongLiterals;
 
   for (std::int32_t j = size - 1; j >= 0; --j) {
     const MatchInfo& m = matches[static_cast<std::size_t>(j)];
     std::int64_t cost = unreachable;
-    Choice pick{CommandKind::shortLiterals, 1};
+    ParseChoice pick{CommandKind::shortLiterals, 1};
     auto consider = [&](CommandKind kind, std::int32_t length, std::int64_t candidate) {
       if (candidate < cost) {
         cost = candidate;
@@ -105,10 +101,9 @@ ParsedStream parseOptimal(const std::vector<MatchInfo>& matches) {
     choice[static_cast<std::size_t>(j)] = pick;
   }
 
-  ParsedStream parsed;
-  parsed.bits = static_cast<std::uint64_t>(best[0]);
+  std::size_t count = 0;
   for (std::int32_t j = 0; j < size;) {
-    const Choice c = choice[static_cast<std::size_t>(j)];
+    const ParseChoice c = choice[static_cast<std::size_t>(j)];
     const MatchInfo& m = matches[static_cast<std::size_t>(j)];
     std::uint16_t distance = 0;
     switch (c.kind) {
@@ -128,10 +123,16 @@ ParsedStream parseOptimal(const std::vector<MatchInfo>& matches) {
       case CommandKind::longLiterals:
         break;
     }
-    parsed.commands.push_back({c.kind, c.length, distance});
+    memory.commands[count++] = {c.kind, c.length, distance};
     j += c.length;
   }
-  return parsed;
+  return {{memory.commands.data(), count}, static_cast<std::uint64_t>(best[0])};
+}
+
+ParsedStream parseOptimal(std::span<const MatchInfo> matches) {
+  const auto memory = std::make_unique<ParseMemory>();
+  const ParsedCommands parsed = parseOptimal(matches, *memory);
+  return {{parsed.commands.begin(), parsed.commands.end()}, parsed.bits};
 }
 
 }  // namespace quarnel

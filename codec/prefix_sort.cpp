@@ -4,6 +4,7 @@
 #include "codec/prefix_sort.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quarnel {
 
@@ -11,41 +12,39 @@ namespace {
 
 // Ranks of the suffixes in sorted order: equal ranks for suffixes that tie
 // on the bytes compared so far. Returns the number of distinct ranks.
-std::int32_t rankSorted(const std::vector<std::int32_t>& order,
-                        const std::vector<std::int32_t>& rank, std::int32_t h, std::int32_t size,
-                        std::vector<std::int32_t>& newRank) {
-  auto second = [&](std::int32_t i) {
-    return i + h < size ? rank[static_cast<std::size_t>(i + h)] : -1;
-  };
+std::int32_t rankSorted(const std::int32_t* order, const std::int32_t* rank, std::int32_t h,
+                        std::int32_t size, std::int32_t* newRank) {
+  auto second = [&](std::int32_t i) { return i + h < size ? rank[i + h] : -1; };
   std::int32_t classes = 0;
-  newRank[static_cast<std::size_t>(order[0])] = 0;
-  for (std::size_t k = 1; k < order.size(); ++k) {
+  newRank[order[0]] = 0;
+  for (std::int32_t k = 1; k < size; ++k) {
     const std::int32_t a = order[k - 1];
     const std::int32_t b = order[k];
-    if (rank[static_cast<std::size_t>(a)] != rank[static_cast<std::size_t>(b)] ||
-        second(a) != second(b)) {
+    if (rank[a] != rank[b] || second(a) != second(b)) {
       ++classes;
     }
-    newRank[static_cast<std::size_t>(b)] = classes;
+    newRank[b] = classes;
   }
   return classes + 1;
 }
 
 }  // namespace
 
-std::vector<std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int32_t size,
-                                             std::int32_t prefixLength) {
+std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int32_t size,
+                                                 std::int32_t prefixLength,
+                                                 PrefixSortMemory& memory) {
   if (size <= 0) {
     return {};
   }
   const auto n = static_cast<std::size_t>(size);
-  std::vector<std::int32_t> order(n);
-  std::vector<std::int32_t> rank(n);
-  std::vector<std::int32_t> byShift(n);
-  std::vector<std::int32_t> newRank(n);
-  std::vector<std::int32_t> count(std::max<std::size_t>(n, 256) + 1);
+  std::int32_t* order = memory.order.data();
+  std::int32_t* rank = memory.rank.data();
+  std::int32_t* newRank = memory.newRank.data();
+  std::int32_t* byShift = memory.byShift.data();
+  std::int32_t* count = memory.count.data();
 
   // Round zero: order and rank by the first byte.
+  std::fill_n(count, 256, 0);
   for (std::size_t i = 0; i < n; ++i) {
     ++count[data[i]];
   }
@@ -53,14 +52,14 @@ std::vector<std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int3
     count[c] += count[c - 1];
   }
   for (std::size_t i = n; i-- > 0;) {
-    order[static_cast<std::size_t>(--count[data[i]])] = static_cast<std::int32_t>(i);
+    order[--count[data[i]]] = static_cast<std::int32_t>(i);
   }
   for (std::size_t i = 0; i < n; ++i) {
     rank[i] = data[i];
   }
   std::int32_t classes = rankSorted(order, rank, 0, size, newRank);
   // rankSorted with h 0 compares the byte twice; it only compacts the ranks.
-  rank.swap(newRank);
+  std::swap(rank, newRank);
 
   for (std::int32_t h = 1; h < prefixLength && classes < size; h *= 2) {
     // By the second half: suffixes too short to have one come first (each
@@ -77,22 +76,21 @@ std::vector<std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int3
       }
     }
     // Then stably by the first half.
-    std::fill(count.begin(), count.begin() + classes + 1, 0);
+    std::fill_n(count, classes + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
-      ++count[static_cast<std::size_t>(rank[i])];
+      ++count[rank[i]];
     }
     for (std::size_t c = 1; c < static_cast<std::size_t>(classes); ++c) {
       count[c] += count[c - 1];
     }
     for (std::size_t r = n; r-- > 0;) {
       const std::int32_t i = byShift[r];
-      order[static_cast<std::size_t>(
-          --count[static_cast<std::size_t>(rank[static_cast<std::size_t>(i)])])] = i;
+      order[--count[rank[i]]] = i;
     }
     classes = rankSorted(order, rank, h, size, newRank);
-    rank.swap(newRank);
+    std::swap(rank, newRank);
   }
-  return order;
+  return {order, n};
 }
 
 }  // namespace quarnel

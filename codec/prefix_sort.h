@@ -3,15 +3,30 @@
 // left in an arbitrary but fixed order; a suffix that ends sooner sorts first.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <vector>
+#include <span>
+
+#include "quarnel/section_header.h"
 
 namespace quarnel {
 
+// The sort's working memory, for up to maxSectionBytes positions; nothing in
+// it needs to be set before a sort.
+struct PrefixSortMemory {
+  std::array<std::int32_t, maxSectionBytes> order;
+  std::array<std::int32_t, maxSectionBytes> rank;
+  std::array<std::int32_t, maxSectionBytes> newRank;
+  std::array<std::int32_t, maxSectionBytes> byShift;
+  std::array<std::int32_t, maxSectionBytes + 1> count;
+};
+
 // The start positions 0..size-1 ordered by the first prefixLength bytes of
-// the suffix starting there. prefixLength is rounded up to a power of two.
-// Runs in O(size * log(prefixLength)) time on any input.
-std::vector<std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int32_t size,
-                                             std::int32_t prefixLength);
+// the suffix starting there, in memory.order. prefixLength is rounded up to
+// a power of two; size is at most maxSectionBytes. Runs in
+// O(size * log(prefixLength)) time on any input and allocates nothing.
+std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int32_t size,
+                                                 std::int32_t prefixLength,
+                                                 PrefixSortMemory& memory);
 
 }  // namespace quarnel

@@ -1,50 +1,81 @@
 // The section encoder: the data is taken from its last byte to its first,
 // the order in which the decoder produces it, then matched, parsed and
 // written; the header records the stream's ch, checksum and both sizes.
+// Every stage works in the workspace's memory, so an encoding allocates
+// nothing; the calls without a workspace use the calling thread's.
 #include "quarnel/encode.h"
 
+#include <algorithm>
+
+#include "codec/encoder_memory.h"
 #include "codec/match_finder.h"
 #include "codec/optimal_parse.h"
 #include "codec/section_split.h"
 #include "codec/stream_writer.h"
 
-#include <utility>
-
 namespace quarnel {
 
-EncodedSection encodeSection(std::span<const std::uint8_t> data) {
-  return tryEncodeSection(data).section;
+// Default-initialised: the buffers' bytes are left as they come, since every
+// stage writes what it reads first.
+EncoderWorkspace::EncoderWorkspace() : memory_(new EncoderMemory) {}
+
+EncoderWorkspace::~EncoderWorkspace() = default;
+
+EncoderWorkspace& threadEncoderWorkspace() {
+  thread_local EncoderWorkspace workspace;
+  return workspace;
 }
 
-EncodeAttempt tryEncodeSection(std::span<const std::uint8_t> data) {
+EncodeAttemptView tryEncodeSection(EncoderWorkspace& workspace,
+                                   std::span<const std::uint8_t> data) noexcept {
   if (data.empty()) {
     return {{EncodeStatus::emptyInput, {}}, 0};
   }
   if (data.size() > maxSectionBytes) {
     return {{EncodeStatus::inputTooLarge, {}}, 0};
   }
-  const std::vector<std::uint8_t> backwards(data.rbegin(), data.rend());
-  const ParsedStream parsed = parseOptimal(findMatches(backwards.data(), backwards.size()));
+  EncoderMemory& memory = workspace.memory();
+  std::uint8_t* const backwards = memory.backwards.data();
+  std::reverse_copy(data.begin(), data.end(), backwards);
+  const ParsedCommands parsed =
+      parseOptimal(findMatches(backwards, data.size(), memory.matches), memory.parse);
   const std::uint64_t sectionBytes = sectionHeaderSize + (parsed.bits + 7) / 8;
   if (sectionBytes > maxSectionBytes) {
     return {{EncodeStatus::sectionTooLarge, {}}, parsed.bits};
   }
-  const WrittenStream stream = writeStream(parsed.commands, backwards.data());
+  const std::span<std::uint8_t> section(memory.section);
+  const std::span<std::uint8_t> streamBytes = section.subspan(sectionHeaderSize);
+  const StreamLayout stream = writeStream(parsed.commands, backwards, streamBytes);
 
   SectionHeader header;
   header.ch = stream.ch;
-  for (const std::uint8_t b : stream.bytes) {
+  for (const std::uint8_t b : streamBytes.first(stream.size)) {
     header.checksum ^= b;
   }
   header.decompressedSize = static_cast<std::uint16_t>(data.size());
-  header.compressedSize = static_cast<std::uint16_t>(sectionHeaderSize + stream.bytes.size());
+  header.compressedSize = static_cast<std::uint16_t>(sectionHeaderSize + stream.size);
   const HeaderBytes headerBytes = headerToBytes(header);
+  std::copy(headerBytes.begin(), headerBytes.end(), section.begin());
+  return {{EncodeStatus::ok, section.first(header.compressedSize)}, parsed.bits};
+}
 
-  EncodedSection section{EncodeStatus::ok, {}};
-  section.bytes.reserve(header.compressedSize);
-  section.bytes.assign(headerBytes.begin(), headerBytes.end());
-  section.bytes.insert(section.bytes.end(), stream.bytes.begin(), stream.bytes.end());
-  return {std::move(section), parsed.bits};
+EncodedSectionView encodeSection(EncoderWorkspace& workspace,
+                                 std::span<const std::uint8_t> data) noexcept {
+  return tryEncodeSection(workspace, data).section;
+}
+
+EncodeAttempt tryEncodeSection(std::span<const std::uint8_t> data) {
+  if (data.empty() || data.size() > maxSectionBytes) {
+    // Refused before any work: no workspace needed.
+    return {{data.empty() ? EncodeStatus::emptyInput : EncodeStatus::inputTooLarge, {}}, 0};
+  }
+  const EncodeAttemptView attempt = tryEncodeSection(threadEncoderWorkspace(), data);
+  const std::span<const std::uint8_t> bytes = attempt.section.bytes;
+  return {{attempt.section.status, {bytes.begin(), bytes.end()}}, attempt.streamBits};
+}
+
+EncodedSection encodeSection(std::span<const std::uint8_t> data) {
+  return tryEncodeSection(data).section;
 }
 
 }  // namespace quarnel

@@ -10,21 +10,27 @@
 #include "codec/section_split.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace quarnel {
 
-SplitPiece encodeLongestPrefix(const std::uint8_t* data, std::size_t size) {
+SplitPieceView encodeLongestPrefix(EncoderWorkspace& workspace, const std::uint8_t* data,
+                                   std::size_t size) noexcept {
   constexpr std::uint64_t limitBits = 8 * std::uint64_t{maxSectionBytes - sectionHeaderSize};
   std::size_t length = std::min(size, maxSectionBytes);
   for (;;) {
-    EncodeAttempt attempt = tryEncodeSection({data, length});
+    const EncodeAttemptView attempt = tryEncodeSection(workspace, {data, length});
     if (attempt.section.status != EncodeStatus::sectionTooLarge) {
-      return {attempt.section.status == EncodeStatus::ok ? length : 0, std::move(attempt.section)};
+      return {attempt.section.status == EncodeStatus::ok ? length : 0, attempt.section};
     }
     const std::uint64_t excess = attempt.streamBits - limitBits;
     length -= static_cast<std::size_t>((excess + mostBitsPerAddedByte - 1) / mostBitsPerAddedByte);
   }
+}
+
+SplitPiece encodeLongestPrefix(const std::uint8_t* data, std::size_t size) {
+  const SplitPieceView piece = encodeLongestPrefix(threadEncoderWorkspace(), data, size);
+  return {piece.length,
+          {piece.section.status, {piece.section.bytes.begin(), piece.section.bytes.end()}}};
 }
 
 }  // namespace quarnel

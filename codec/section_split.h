@@ -26,14 +26,34 @@ struct EncodeAttempt {
 
 EncodeAttempt tryEncodeSection(std::span<const std::uint8_t> data);
 
+// The same in a workspace, whose section it is; allocates nothing.
+struct EncodeAttemptView {
+  EncodedSectionView section;
+  std::uint64_t streamBits;
+};
+
+EncodeAttemptView tryEncodeSection(EncoderWorkspace& workspace,
+                                   std::span<const std::uint8_t> data) noexcept;
+
 struct SplitPiece {
   std::size_t length;      // bytes of the payload the section holds
   EncodedSection section;  // ok unless the payload was empty
 };
 
 // The section for the longest prefix of data[0, size) that fits. size may
-// exceed maxSectionBytes; no more than that is looked at.
+// exceed maxSectionBytes; no more than that is looked at. Every candidate
+// prefix is encoded in the calling thread's workspace; the one allocation
+// is the section returned.
 SplitPiece encodeLongestPrefix(const std::uint8_t* data, std::size_t size);
+
+// The same in a workspace, whose section it is; allocates nothing.
+struct SplitPieceView {
+  std::size_t length;
+  EncodedSectionView section;
+};
+
+SplitPieceView encodeLongestPrefix(EncoderWorkspace& workspace, const std::uint8_t* data,
+                                   std::size_t size) noexcept;
 
 // The stream bits by which one more byte at the end of a prefix can raise
 // its shortest stream, at most: a one-byte literal written first, then the

@@ -5,6 +5,7 @@
 // down so that its ch stream bits sit at bits 0 to ch - 1.
 #include "codec/stream_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -13,7 +14,8 @@ namespace quarnel {
 namespace {
 
 struct BitWriter {
-  std::vector<std::uint8_t> bytes;
+  std::uint8_t* bytes;
+  std::size_t size = 0;
   std::uint64_t pending = 0;  // the last pendingBits bits written, not yet a byte
   int pendingBits = 0;
   std::uint64_t written = 0;
@@ -24,7 +26,7 @@ struct BitWriter {
     written += static_cast<std::uint64_t>(width);
     while (pendingBits >= 8) {
       pendingBits -= 8;
-      bytes.push_back(static_cast<std::uint8_t>(pending >> pendingBits));
+      bytes[size++] = static_cast<std::uint8_t>(pending >> pendingBits);
     }
   }
 };
@@ -41,19 +43,27 @@ constexpr std::array<std::uint8_t, 256> reversedBits = [] {
   return table;
 }();
 
-}  // namespace
-
-WrittenStream writeStream(const std::vector<Command>& commands, const std::uint8_t* data) {
+std::uint64_t streamBits(std::span<const Command> commands) {
   std::uint64_t total = 0;
   for (const Command& c : commands) {
     total += static_cast<std::uint64_t>(commandBits(c.kind, c.length));
   }
-  WrittenStream out;
-  out.ch = static_cast<std::uint8_t>(total % 8 == 0 ? 8 : total % 8);
-  const int padding = 8 - out.ch;
+  return total;
+}
 
-  BitWriter writer;
-  writer.bytes.reserve(static_cast<std::size_t>((total + 7) / 8));
+}  // namespace
+
+StreamLayout writeStream(std::span<const Command> commands, const std::uint8_t* data,
+                         std::span<std::uint8_t> out) {
+  const std::uint64_t total = streamBits(commands);
+  StreamLayout layout;
+  if ((total + 7) / 8 > out.size()) {
+    return layout;
+  }
+  layout.ch = static_cast<std::uint8_t>(total % 8 == 0 ? 8 : total % 8);
+  const int padding = 8 - layout.ch;
+
+  BitWriter writer{out.data()};
   writer.put(0, padding);
   std::size_t position = 0;
   for (const Command& c : commands) {
@@ -70,17 +80,28 @@ WrittenStream writeStream(const std::vector<Command>& commands, const std::uint8
     }
     position += c.length;
   }
-  out.bits = writer.written - static_cast<std::uint64_t>(padding);
+  layout.bits = writer.written - static_cast<std::uint64_t>(padding);
 
-  const std::size_t length = writer.bytes.size();
-  out.bytes.resize(length);
+  // In place: the byte order reversed, then the bits of each byte.
+  const std::size_t length = writer.size;
+  std::reverse(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
   for (std::size_t k = 0; k < length; ++k) {
-    out.bytes[length - 1 - k] = reversedBits[writer.bytes[k]];
+    out[k] = reversedBits[out[k]];
   }
   if (length > 0) {
-    out.bytes[length - 1] = static_cast<std::uint8_t>(out.bytes[length - 1] >> padding);
+    out[length - 1] = static_cast<std::uint8_t>(out[length - 1] >> padding);
   }
-  return out;
+  layout.size = length;
+  return layout;
+}
+
+WrittenStream writeStream(std::span<const Command> commands, const std::uint8_t* data) {
+  WrittenStream stream;
+  stream.bytes.resize(static_cast<std::size_t>((streamBits(commands) + 7) / 8));
+  const StreamLayout layout = writeStream(commands, data, stream.bytes);
+  stream.ch = layout.ch;
+  stream.bits = layout.bits;
+  return stream;
 }
 
 }  // namespace quarnel

@@ -4,7 +4,9 @@
 // byte. The last byte holds the first ch bits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "codec/command_cost_model.h"
@@ -17,9 +19,22 @@ struct WrittenStream {
   std::uint64_t bits = 0;           // stream bits written, padding excluded
 };
 
+// The same, with the bytes in a buffer of the caller's.
+struct StreamLayout {
+  std::size_t size = 0;  // data bytes written at the start of the buffer
+  std::uint8_t ch = 8;
+  std::uint64_t bits = 0;
+};
+
 // data holds the bytes in the order the commands produce them (the
 // section's bytes from the last to the first); the literals come from it.
 // The commands must fit their kinds (commandFits) and cover data exactly.
-WrittenStream writeStream(const std::vector<Command>& commands, const std::uint8_t* data);
+// Writes the stream at the start of out and allocates nothing; when out is
+// shorter than the stream, writes nothing and returns a size of 0.
+StreamLayout writeStream(std::span<const Command> commands, const std::uint8_t* data,
+                         std::span<std::uint8_t> out);
+
+// The same into a buffer of its own.
+WrittenStream writeStream(std::span<const Command> commands, const std::uint8_t* data);
 
 }  // namespace quarnel

@@ -10,11 +10,13 @@
  * outside [src, src + src_size) or [section, section + section_size) and
  * nothing is written outside [dst, dst + dst_capacity); no C++ exception
  * leaves the library; nothing is allocated that the caller must free; no
- * state is kept between calls, so any thread may call at any time. A pointer
- * may be NULL only when its size is 0. Decoding works in about 144 KB of
- * stack (a section cut short by the end of its buffer 64 KB more); encoding,
- * and a walk that decodes without a destination, allocate their working
- * memory on the heap and free it.
+ * result depends on an earlier call, so any thread may call at any time. A
+ * pointer may be NULL only when its size is 0. Decoding works in about
+ * 144 KB of stack (a section cut short by the end of its buffer 64 KB more);
+ * a walk that decodes without a destination allocates its working memory on
+ * the heap and frees it. Encoding works in about 5 MB of heap that each
+ * calling thread takes at its first encoding and keeps until it ends, so
+ * that quarnel_encode_section then allocates nothing.
  *
  * Errors are negative int64_t codes; quarnel_error_name gives each a text. */
 #ifndef QUARNEL_QUARNEL_H

@@ -275,5 +275,32 @@ TEST(SectionEncoder, FillsASectionToTheLastByteAndRefusesOneByteMore) {
   EXPECT_TRUE(tooLarge.bytes.empty());
 }
 
+// A workspace keeps its buffers from one encoding to the next: whatever an
+// earlier input left there, larger or smaller, refused or not, each input
+// gets the bytes a fresh workspace gives it, and the plain call's bytes.
+TEST(SectionEncoder, AReusedWorkspaceEncodesAsAFreshOne) {
+  const std::vector<Bytes> inputs = {
+      test::pseudoText(maxSectionBytes, 31),
+      Bytes{9},
+      test::randomBytes(maxSectionBytes, 32),  // too large for a section
+      test::periodic("xyzzy", 5000),
+      Bytes(maxSectionBytes, 'q'),
+      test::pseudoText(300, 33),
+      test::variedRuns(40000, 34),
+      test::randomBytes(700, 35, 3),
+      Bytes{},
+      test::pseudoText(maxSectionBytes - 1, 36)};
+  EncoderWorkspace reused;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const EncodedSectionView again = encodeSection(reused, inputs[i]);
+    const Bytes againBytes(again.bytes.begin(), again.bytes.end());
+    const auto fresh = std::make_unique<EncoderWorkspace>();
+    const EncodedSectionView first = encodeSection(*fresh, inputs[i]);
+    EXPECT_EQ(again.status, first.status) << "input " << i;
+    EXPECT_EQ(againBytes, Bytes(first.bytes.begin(), first.bytes.end())) << "input " << i;
+    EXPECT_EQ(againBytes, encodeSection(inputs[i]).bytes) << "input " << i;
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -14,7 +14,7 @@ if [ "$soname" != "libquarnel.so.$major" ]; then
 fi
 
 exports=$(nm -D --defined-only "$library" | awk '{ print $3 }' | c++filt)
-stray=$(grep -v -E '^(quarnel_[a-z_]+|quarnel::([A-Z][A-Za-z]+::)?[A-Za-z]+\(.*\))@@QUARNEL_1$|^QUARNEL_1$' \
+stray=$(grep -v -E '^(quarnel_[a-z_]+|quarnel::([A-Z][A-Za-z]+::)?~?[A-Za-z]+\(.*\))@@QUARNEL_1$|^QUARNEL_1$' \
   <<<"$exports" || true)
 if [ -n "$stray" ]; then
   echo "exported beyond the interface:" >&2
