@@ -40,65 +40,90 @@ struct MinQueue {
   std::int32_t best() const { return positions[front]; }
 };
 
+// The edges from one position, in the order in which they win ties: a
+// cheapest edge is chosen, and among cheapest ones the first. An edge's key
+// is its cost times edgeKinds plus its place in this order, so the smallest
+// key is the edge chosen, and the minimum can be taken in any order.
+enum Edge : std::int32_t {
+  shortRunEdges = 0,  // literal runs of 1 to maxShortLiterals bytes
+  longRunEdge = maxShortLiterals,
+  copy2Edge,
+  copy3Edge,
+  copy4Edge,
+  copyLongEdge,
+  edgeKinds = 16,
+};
+
+ParseChoice edgeChoice(std::int32_t edge, std::int32_t copyLength, std::int32_t runLength) {
+  switch (edge) {
+    case longRunEdge:
+      return {CommandKind::longLiterals, static_cast<std::uint16_t>(runLength)};
+    case copy2Edge:
+      return {CommandKind::copy2, 2};
+    case copy3Edge:
+      return {CommandKind::copy3, 3};
+    case copy4Edge:
+      return {CommandKind::copy4, 4};
+    case copyLongEdge:
+      return {CommandKind::copyLong, static_cast<std::uint16_t>(copyLength)};
+    default:
+      return {CommandKind::shortLiterals, static_cast<std::uint16_t>(edge - shortRunEdges + 1)};
+  }
+}
+
 }  // namespace
 
 ParsedCommands parseOptimal(std::span<const MatchInfo> matches, ParseMemory& memory) {
   const auto size = static_cast<std::int32_t>(matches.size());
-  const auto n = matches.size();
-  constexpr std::int64_t unreachable = std::numeric_limits<std::int64_t>::max() / 4;
-  std::int64_t* const best = memory.best.data();
+  // No key overflows: a position's cost is at most 13 bits a byte.
+  constexpr std::int32_t noEdge = std::numeric_limits<std::int32_t>::max();
+  std::int32_t* const best = memory.best.data();
   ParseChoice* const choice = memory.choice.data();
-  best[n] = 0;
+  best[size] = 0;
 
-  auto bestAt = [&](std::int32_t p) { return best[static_cast<std::size_t>(p)]; };
-  auto runKey = [&](std::int32_t p) { return 8 * std::int64_t{p} + bestAt(p); };
+  auto bestAt = [&](std::int32_t p) { return best[p]; };
+  auto runKey = [&](std::int32_t p) { return 8 * p + best[p]; };
+  auto key = [](std::int32_t cost, std::int32_t edge) { return cost * edgeKinds + edge; };
   MinQueue runs{memory.runs.data()};
   MinQueue copies{memory.copies.data()};
-  const std::int64_t longRunFixed =
+  const std::int32_t longRunFixed =
       commandBits(CommandKind::longLiterals, minLongLiterals) - 8 * minLongLiterals;
 
   for (std::int32_t j = size - 1; j >= 0; --j) {
     const MatchInfo& m = matches[static_cast<std::size_t>(j)];
-    std::int64_t cost = unreachable;
-    ParseChoice pick{CommandKind::shortLiterals, 1};
-    auto consider = [&](CommandKind kind, std::int32_t length, std::int64_t candidate) {
-      if (candidate < cost) {
-        cost = candidate;
-        pick = {kind, static_cast<std::uint16_t>(length)};
-      }
-    };
-
-    for (std::int32_t k = 1; k <= maxShortLiterals && j + k <= size; ++k) {
-      consider(CommandKind::shortLiterals, k,
-               commandBits(CommandKind::shortLiterals, k) + bestAt(j + k));
+    std::int32_t chosen = noEdge;
+    const std::int32_t shortRuns = std::min(maxShortLiterals, size - j);
+    for (std::int32_t k = 1; k <= shortRuns; ++k) {
+      const std::int32_t cost = commandBits(CommandKind::shortLiterals, k) + best[j + k];
+      chosen = std::min(chosen, key(cost, shortRunEdges + k - 1));
     }
     if (j + minLongLiterals <= size) {
       runs.push(j + minLongLiterals, runKey);
     }
     runs.dropBeyond(j + maxLongLiterals);
+    const std::int32_t runEnd = runs.empty() ? 0 : runs.best();
     if (!runs.empty()) {
-      const std::int32_t p = runs.best();
-      consider(CommandKind::longLiterals, p - j, longRunFixed + runKey(p) - 8 * std::int64_t{j});
+      chosen = std::min(chosen, key(longRunFixed + runKey(runEnd) - 8 * j, longRunEdge));
     }
-
     if (m.distance2 != 0) {
-      consider(CommandKind::copy2, 2, commandBits(CommandKind::copy2, 2) + bestAt(j + 2));
+      chosen = std::min(chosen, key(commandBits(CommandKind::copy2, 2) + best[j + 2], copy2Edge));
     }
     if (m.distance3 != 0) {
-      consider(CommandKind::copy3, 3, commandBits(CommandKind::copy3, 3) + bestAt(j + 3));
+      chosen = std::min(chosen, key(commandBits(CommandKind::copy3, 3) + best[j + 3], copy3Edge));
     }
     if (m.distance4 != 0) {
-      consider(CommandKind::copy4, 4, commandBits(CommandKind::copy4, 4) + bestAt(j + 4));
+      chosen = std::min(chosen, key(commandBits(CommandKind::copy4, 4) + best[j + 4], copy4Edge));
     }
     copies.push(j + 1, bestAt);
     copies.dropBeyond(j + m.longestLength);
+    const std::int32_t copyEnd = copies.empty() ? 0 : copies.best();
     if (m.longestLength > 0 && !copies.empty()) {
-      const std::int32_t p = copies.best();
-      consider(CommandKind::copyLong, p - j, commandBits(CommandKind::copyLong, p - j) + bestAt(p));
+      const std::int32_t cost = commandBits(CommandKind::copyLong, copyEnd - j) + best[copyEnd];
+      chosen = std::min(chosen, key(cost, copyLongEdge));
     }
 
-    best[static_cast<std::size_t>(j)] = cost;
-    choice[static_cast<std::size_t>(j)] = pick;
+    best[j] = chosen / edgeKinds;
+    choice[j] = edgeChoice(chosen % edgeKinds, copyEnd - j, runEnd - j);
   }
 
   std::size_t count = 0;

@@ -34,7 +34,7 @@ struct ParseChoice {
 // The parse's working memory, for up to maxSectionBytes positions; nothing
 // in it needs to be set before a parse.
 struct ParseMemory {
-  std::array<std::int64_t, maxSectionBytes + 1> best;
+  std::array<std::int32_t, maxSectionBytes + 1> best;
   std::array<ParseChoice, maxSectionBytes> choice;
   std::array<std::int32_t, maxSectionBytes> runs;
   std::array<std::int32_t, maxSectionBytes> copies;
