@@ -15,7 +15,8 @@ namespace quarnel {
 struct EncoderMemory {
   std::array<std::uint8_t, maxSectionBytes> backwards;  // the data, last byte first
   MatchFinderMemory matches;
-  ParseMemory parse;
+  ParseMemory parse;  // with the match finder's scratch words
+  static_assert(MatchFinderMemory::scratchWords >= parseScratchWords);
   std::array<std::uint8_t, maxSectionBytes> section;  // header, then the stream
 };
 

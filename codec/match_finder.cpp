@@ -44,7 +44,13 @@ void findNearestShortMatches(const std::uint8_t* data, std::int32_t size,
   constexpr int kinds = MatchFinderMemory::shortKinds;  // groups by 2, 3 and 4 leading bytes
   constexpr std::int32_t reach[kinds] = {copy2Reach, copy3Reach, copy4Reach};
   const auto n = static_cast<std::size_t>(size);
-  auto& group = memory.group;
+  // group[k][pos], then lastSeen[k][group], in the scratch words.
+  std::int32_t* group[kinds];
+  std::int32_t* lastSeen[kinds];
+  for (std::size_t k = 0; k < kinds; ++k) {
+    group[k] = memory.scratch.data() + k * maxSectionBytes;
+    lastSeen[k] = memory.scratch.data() + kinds * maxSectionBytes + k * (maxSectionBytes + 1);
+  }
   std::int32_t groups[kinds] = {0, 0, 0};
   for (std::size_t r = 0; r < n; ++r) {
     const std::int32_t pos = order[r];
@@ -57,12 +63,11 @@ void findNearestShortMatches(const std::uint8_t* data, std::int32_t size,
       if (r > 0 && common < k + 2) {
         ++groups[k];
       }
-      group[static_cast<std::size_t>(k)][static_cast<std::size_t>(pos)] = groups[k];
+      group[k][pos] = groups[k];
     }
   }
-  auto& lastSeen = memory.lastSeen;
   for (std::size_t k = 0; k < kinds; ++k) {
-    std::fill_n(lastSeen[k].begin(), groups[k] + 1, -1);
+    std::fill_n(lastSeen[k], groups[k] + 1, -1);
   }
   for (std::int32_t j = 0; j < size; ++j) {
     const auto at = static_cast<std::size_t>(j);
@@ -72,8 +77,7 @@ void findNearestShortMatches(const std::uint8_t* data, std::int32_t size,
       if (size - j < k + 2) {
         continue;  // fewer bytes left than the match needs
       }
-      const auto kind = static_cast<std::size_t>(k);
-      std::int32_t& last = lastSeen[kind][static_cast<std::size_t>(group[kind][at])];
+      std::int32_t& last = lastSeen[k][group[k][at]];
       if (last >= 0 && j - last <= reach[k]) {
         *distance[k] = static_cast<std::uint16_t>(j - last);
       }
@@ -85,19 +89,19 @@ void findNearestShortMatches(const std::uint8_t* data, std::int32_t size,
 void findLongestMatches(const std::uint8_t* data, std::int32_t size,
                         std::span<const std::int32_t> order, MatchFinderMemory& memory) {
   const auto n = static_cast<std::size_t>(size);
-  auto& rankOf = memory.rankOf;
+  std::int32_t* const rankOf = memory.scratch.data();
   for (std::size_t r = 0; r < n; ++r) {
-    rankOf[static_cast<std::size_t>(order[r])] = static_cast<std::uint32_t>(r);
+    rankOf[order[r]] = static_cast<std::int32_t>(r);
   }
   RankSet* const window = &memory.window;
   *window = RankSet{};
   auto& info = memory.info;
   for (std::int32_t j = 1; j < size; ++j) {
-    insertRank(*window, rankOf[static_cast<std::size_t>(j - 1)]);
+    insertRank(*window, static_cast<std::uint32_t>(rankOf[j - 1]));
     if (j - 1 - copyLongReach >= 0) {
-      eraseRank(*window, rankOf[static_cast<std::size_t>(j - 1 - copyLongReach)]);
+      eraseRank(*window, static_cast<std::uint32_t>(rankOf[j - 1 - copyLongReach]));
     }
-    const std::uint32_t rank = rankOf[static_cast<std::size_t>(j)];
+    const auto rank = static_cast<std::uint32_t>(rankOf[j]);
     const std::int32_t limit = std::min(maxCopyLength, size - j);
     std::int32_t bestLength = 0;
     std::int32_t bestDistance = 0;
@@ -130,7 +134,8 @@ std::span<const MatchInfo> findMatches(const std::uint8_t* data, std::size_t siz
   }
   const auto n = static_cast<std::int32_t>(size);
   const std::span<const std::int32_t> order =
-      sortSuffixPrefixes(data, n, maxCopyLength, memory.sort);
+      sortSuffixPrefixes(data, n, maxCopyLength, memory.order.data(),
+                         std::span(memory.scratch).first<prefixSortScratchWords>());
   findNearestShortMatches(data, n, order, memory);
   findLongestMatches(data, n, order, memory);
   return {memory.info.data(), size};

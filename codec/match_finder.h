@@ -30,15 +30,17 @@ struct MatchInfo {
 };
 
 // The match finder's working memory, for up to maxSectionBytes positions;
-// nothing in it needs to be set before a search.
+// nothing in it needs to be set before a search. The stages take the
+// scratch words in turn: the sort, then the short matches' groups (the
+// most), then the long matches' ranks. After a search they are free.
 struct MatchFinderMemory {
   static constexpr int shortKinds = 3;  // matches of 2, 3 and 4 bytes
+  static constexpr std::size_t scratchWords = 2 * shortKinds * maxSectionBytes + shortKinds;
+  static_assert(scratchWords >= prefixSortScratchWords);
   std::array<MatchInfo, maxSectionBytes> info;
-  PrefixSortMemory sort;
-  std::array<std::array<std::int32_t, maxSectionBytes>, shortKinds> group;
-  std::array<std::array<std::int32_t, maxSectionBytes + 1>, shortKinds> lastSeen;
-  std::array<std::uint32_t, maxSectionBytes> rankOf;
+  std::array<std::int32_t, maxSectionBytes> order;
   RankSet window;
+  std::array<std::int32_t, scratchWords> scratch;
 };
 
 // One record per position of data, in memory.info; size is at most

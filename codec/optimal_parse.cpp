@@ -73,19 +73,20 @@ ParseChoice edgeChoice(std::int32_t edge, std::int32_t copyLength, std::int32_t 
 
 }  // namespace
 
-ParsedCommands parseOptimal(std::span<const MatchInfo> matches, ParseMemory& memory) {
+ParsedCommands parseOptimal(std::span<const MatchInfo> matches, ParseMemory& memory,
+                            ParseScratch scratch) {
   const auto size = static_cast<std::int32_t>(matches.size());
   // No key overflows: a position's cost is at most 13 bits a byte.
   constexpr std::int32_t noEdge = std::numeric_limits<std::int32_t>::max();
-  std::int32_t* const best = memory.best.data();
+  std::int32_t* const best = scratch.data();  // maxSectionBytes + 1 words
   ParseChoice* const choice = memory.choice.data();
   best[size] = 0;
 
   auto bestAt = [&](std::int32_t p) { return best[p]; };
   auto runKey = [&](std::int32_t p) { return 8 * p + best[p]; };
   auto key = [](std::int32_t cost, std::int32_t edge) { return cost * edgeKinds + edge; };
-  MinQueue runs{memory.runs.data()};
-  MinQueue copies{memory.copies.data()};
+  MinQueue runs{best + maxSectionBytes + 1};
+  MinQueue copies{best + 2 * maxSectionBytes + 1};
   const std::int32_t longRunFixed =
       commandBits(CommandKind::longLiterals, minLongLiterals) - 8 * minLongLiterals;
 
@@ -156,7 +157,8 @@ ParsedCommands parseOptimal(std::span<const MatchInfo> matches, ParseMemory& mem
 
 ParsedStream parseOptimal(std::span<const MatchInfo> matches) {
   const auto memory = std::make_unique<ParseMemory>();
-  const ParsedCommands parsed = parseOptimal(matches, *memory);
+  const auto scratch = std::make_unique<std::array<std::int32_t, parseScratchWords>>();
+  const ParsedCommands parsed = parseOptimal(matches, *memory, *scratch);
   return {{parsed.commands.begin(), parsed.commands.end()}, parsed.bits};
 }
 

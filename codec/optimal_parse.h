@@ -32,20 +32,21 @@ struct ParseChoice {
 };
 
 // The parse's working memory, for up to maxSectionBytes positions; nothing
-// in it needs to be set before a parse.
+// in it needs to be set before a parse. Besides it the parse takes words of
+// scratch: the best costs and its two queues.
 struct ParseMemory {
-  std::array<std::int32_t, maxSectionBytes + 1> best;
   std::array<ParseChoice, maxSectionBytes> choice;
-  std::array<std::int32_t, maxSectionBytes> runs;
-  std::array<std::int32_t, maxSectionBytes> copies;
   std::array<Command, maxSectionBytes> commands;
 };
+inline constexpr std::size_t parseScratchWords = 3 * maxSectionBytes + 1;
+using ParseScratch = std::span<std::int32_t, parseScratchWords>;
 
 // The minimum number of stream bits over all command sequences that produce
 // the data the matches were found in, and one sequence that reaches it, in
 // memory.commands. Linear in the number of positions (at most
-// maxSectionBytes); allocates nothing.
-ParsedCommands parseOptimal(std::span<const MatchInfo> matches, ParseMemory& memory);
+// maxSectionBytes); allocates nothing. matches may not lie in scratch.
+ParsedCommands parseOptimal(std::span<const MatchInfo> matches, ParseMemory& memory,
+                            ParseScratch scratch);
 
 // The same in memory of its own, for callers that encode now and then.
 ParsedStream parseOptimal(std::span<const MatchInfo> matches);

@@ -31,17 +31,16 @@ std::int32_t rankSorted(const std::int32_t* order, const std::int32_t* rank, std
 }  // namespace
 
 std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int32_t size,
-                                                 std::int32_t prefixLength,
-                                                 PrefixSortMemory& memory) {
+                                                 std::int32_t prefixLength, std::int32_t* order,
+                                                 PrefixSortScratch scratch) {
   if (size <= 0) {
     return {};
   }
   const auto n = static_cast<std::size_t>(size);
-  std::int32_t* order = memory.order.data();
-  std::int32_t* rank = memory.rank.data();
-  std::int32_t* newRank = memory.newRank.data();
-  std::int32_t* byShift = memory.byShift.data();
-  std::int32_t* count = memory.count.data();
+  std::int32_t* rank = scratch.data();
+  std::int32_t* newRank = rank + maxSectionBytes;
+  std::int32_t* byShift = newRank + maxSectionBytes;
+  std::int32_t* count = byShift + maxSectionBytes;  // maxSectionBytes + 1 words
 
   // Round zero: order and rank by the first byte.
   std::fill_n(count, 256, 0);

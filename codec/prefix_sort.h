@@ -3,7 +3,7 @@
 // left in an arbitrary but fixed order; a suffix that ends sooner sorts first.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -11,22 +11,18 @@
 
 namespace quarnel {
 
-// The sort's working memory, for up to maxSectionBytes positions; nothing in
-// it needs to be set before a sort.
-struct PrefixSortMemory {
-  std::array<std::int32_t, maxSectionBytes> order;
-  std::array<std::int32_t, maxSectionBytes> rank;
-  std::array<std::int32_t, maxSectionBytes> newRank;
-  std::array<std::int32_t, maxSectionBytes> byShift;
-  std::array<std::int32_t, maxSectionBytes + 1> count;
-};
+// The words of working memory the sort takes besides the order it writes:
+// two rankings, the order by second halves and the counts.
+inline constexpr std::size_t prefixSortScratchWords = 4 * maxSectionBytes + 1;
+using PrefixSortScratch = std::span<std::int32_t, prefixSortScratchWords>;
 
 // The start positions 0..size-1 ordered by the first prefixLength bytes of
-// the suffix starting there, in memory.order. prefixLength is rounded up to
-// a power of two; size is at most maxSectionBytes. Runs in
-// O(size * log(prefixLength)) time on any input and allocates nothing.
+// the suffix starting there, written to order[0, size). prefixLength is
+// rounded up to a power of two; size is at most maxSectionBytes. Runs in
+// O(size * log(prefixLength)) time on any input and allocates nothing;
+// nothing in scratch needs to be set before.
 std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int32_t size,
-                                                 std::int32_t prefixLength,
-                                                 PrefixSortMemory& memory);
+                                                 std::int32_t prefixLength, std::int32_t* order,
+                                                 PrefixSortScratch scratch);
 
 }  // namespace quarnel

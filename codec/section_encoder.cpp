@@ -37,8 +37,10 @@ EncodeAttemptView tryEncodeSection(EncoderWorkspace& workspace,
   EncoderMemory& memory = workspace.memory();
   std::uint8_t* const backwards = memory.backwards.data();
   std::reverse_copy(data.begin(), data.end(), backwards);
-  const ParsedCommands parsed =
-      parseOptimal(findMatches(backwards, data.size(), memory.matches), memory.parse);
+  // The parse takes the match finder's scratch words, free once it is done.
+  const std::span<const MatchInfo> matches = findMatches(backwards, data.size(), memory.matches);
+  const ParsedCommands parsed = parseOptimal(
+      matches, memory.parse, std::span(memory.matches.scratch).first<parseScratchWords>());
   const std::uint64_t sectionBytes = sectionHeaderSize + (parsed.bits + 7) / 8;
   if (sectionBytes > maxSectionBytes) {
     return {{EncodeStatus::sectionTooLarge, {}}, parsed.bits};

@@ -2,11 +2,11 @@
 // compressed data) whose stream is the shortest the format allows. The
 // header's unused bytes are 0.
 //
-// The encoder works in about 5 MB of memory. An EncoderWorkspace holds it:
+// The encoder works in about 3.3 MB of memory. An EncoderWorkspace holds it:
 // taken once when the workspace is made, reused by every encoding through
 // it, which then allocates nothing. The calls without a workspace use one
 // that the calling thread keeps, made at its first encoding and freed when
-// the thread ends; so each thread that has encoded holds its 5 MB.
+// the thread ends; so each thread that has encoded holds its 3.3 MB.
 #pragma once
 
 #include <cstdint>

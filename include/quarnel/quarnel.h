@@ -14,7 +14,7 @@
  * pointer may be NULL only when its size is 0. Decoding works in about
  * 144 KB of stack (a section cut short by the end of its buffer 64 KB more);
  * a walk that decodes without a destination allocates its working memory on
- * the heap and frees it. Encoding works in about 5 MB of heap that each
+ * the heap and frees it. Encoding works in about 3.3 MB of heap that each
  * calling thread takes at its first encoding and keeps until it ends, so
  * that quarnel_encode_section then allocates nothing.
  *
