@@ -2,11 +2,12 @@
 # The installed library as its users meet it, in a temporary prefix: either
 # `cmake --install` of a build (run_install_test.sh BUILD_DIR) or the Debian
 # packages unpacked (run_install_test.sh --debs DEB...). Then the README's C
-# example is built with find_package(quarnel) and with pkg-config, a C++
-# program on the C++ interface, and the README's Python example runs with the
-# module installed there (PYTHONPATH) and with it pip-installed from
-# python/ into a virtual environment. Each must build and round-trip a
-# section; find_package must refuse major version 2.
+# examples are built with find_package(quarnel) and with pkg-config, a C++
+# program on the C++ interface, the README's C++ project, and the README's
+# Python examples run with the module installed there (PYTHONPATH) and with
+# it pip-installed from python/ into a virtual environment. Each must build
+# and round-trip; the 10 MB examples must print exactly the lines the README
+# shows under them. find_package must refuse major version 2.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 readme="$here/../../README.md"
@@ -27,16 +28,48 @@ libdir=$(dirname "$(find "$prefix" -name libquarnel.so.1 -print -quit)")
 
 python3 "$here/readme_code.py" "$readme" c >"$work/round_trip.c"
 python3 "$here/readme_code.py" "$readme" python >"$work/round_trip.py"
+python3 "$here/readme_code.py" "$readme" c pack_walk.c >"$work/pack_walk.c"
+python3 "$here/readme_code.py" "$readme" python pack_walk.py >"$work/pack_walk.py"
+mkdir "$work/cpp_project"
+python3 "$here/readme_code.py" "$readme" cmake CMakeLists.txt >"$work/cpp_project/CMakeLists.txt"
+python3 "$here/readme_code.py" "$readme" cpp pack_walk.cpp >"$work/cpp_project/pack_walk.cpp"
+for example in "c pack_walk.c" "cpp pack_walk.cpp" "python pack_walk.py"; do
+  # shellcheck disable=SC2086
+  python3 "$here/readme_code.py" --output "$readme" $example >"$work/${example#* }.expected"
+done
+
+# Runs an example and compares its whole output with the README's lines
+# under it.
+expect_readme_output() {
+  local name=$1
+  shift
+  "$@" >"$work/$name.out"
+  if ! diff -u "$work/$name.expected" "$work/$name.out"; then
+    echo "$name printed other lines than the README shows" >&2
+    exit 1
+  fi
+  echo "$name: as the README shows"
+}
 
 echo "-- find_package(quarnel 1 CONFIG)"
 cmake -S "$here/cmake_consumer" -B "$work/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$prefix" -DROUND_TRIP_SOURCE="$work/round_trip.c" >/dev/null
+  -DCMAKE_PREFIX_PATH="$prefix" -DROUND_TRIP_SOURCE="$work/round_trip.c" \
+  -DPACK_WALK_SOURCE="$work/pack_walk.c" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 "$work/cmake/round_trip" | grep -F ": the same"
 "$work/cmake/cpp_round_trip"
 "$work/cmake/static_round_trip" | grep -F ": the same"
+expect_readme_output pack_walk.c "$work/cmake/pack_walk"
+expect_readme_output pack_walk.c "$work/cmake/static_pack_walk"
+
+echo "-- the README's C++ project"
+cmake -S "$work/cpp_project" -B "$work/cpp_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cpp_build" >/dev/null
+expect_readme_output pack_walk.cpp "$work/cpp_build/pack_walk"
 if cmake -S "$here/cmake_consumer" -B "$work/cmake2" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DROUND_TRIP_SOURCE="$work/round_trip.c" -DQUARNEL_WANTED_VERSION=2 >/dev/null 2>&1; then
+  -DROUND_TRIP_SOURCE="$work/round_trip.c" -DPACK_WALK_SOURCE="$work/pack_walk.c" \
+  -DQUARNEL_WANTED_VERSION=2 >/dev/null 2>&1; then
   echo "find_package(quarnel 2) accepted version 1" >&2
   exit 1
 fi
@@ -46,6 +79,9 @@ flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs quarnel)
 # shellcheck disable=SC2086
 cc -std=c99 -Wall -Wextra -Werror "$work/round_trip.c" $flags -o "$work/pc_round_trip"
 LD_LIBRARY_PATH="$libdir" "$work/pc_round_trip" | grep -F ": the same"
+# shellcheck disable=SC2086
+cc -std=c99 -Wall -Wextra -Werror "$work/pack_walk.c" $flags -o "$work/pc_pack_walk"
+expect_readme_output pack_walk.c env LD_LIBRARY_PATH="$libdir" "$work/pc_pack_walk"
 
 echo "-- Python module, as installed"
 # Debian's python3, whose python3-setuptools and python3-wheel build the
@@ -56,6 +92,7 @@ run_readme_python() {
   (cd "$work" && "$@" round_trip.py) >"$work/python.out"
   grep -F "100000 lines" "$work/python.out"
   grep -F "cut short: section 1 at offset 0: truncated" "$work/python.out"
+  (cd "$work" && expect_readme_output pack_walk.py "$@" pack_walk.py)
 }
 run_readme_python env PYTHONPATH="$pydir" LD_LIBRARY_PATH="$libdir" "$python"
 
