@@ -15,6 +15,16 @@
 // thread, slotsPerThread unless the caller says), reused round and round;
 // filling waits while every slot is taken. Nothing grows with the length of
 // the stream.
+//
+// A failure on any thread ends the run on the calling thread: an exception
+// that work() throws on a worker is carried back and thrown again by
+// runInOrder as soon as the calling thread sees it, and one that fill,
+// work or consume throws on the calling thread leaves runInOrder as it
+// is. Either way no more work is handed out and every worker has finished
+// its item and been joined before the exception leaves, so none outlives
+// the slots it works on. Items consumed before that were consumed in order.
+// A thread that cannot be started is done without: the calling thread and
+// the workers it has take its share, with the same results.
 #pragma once
 
 #include <pthread.h>
@@ -22,7 +32,9 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -30,6 +42,70 @@
 namespace quarnel::pack {
 
 inline constexpr std::size_t slotsPerThread = 2;
+
+namespace ordered_work_detail {
+
+// Blocks every signal on this thread while it lives, for the threads it
+// starts to inherit.
+struct AllSignalsBlocked {
+  sigset_t before;
+  AllSignalsBlocked() {
+    sigset_t every;
+    sigfillset(&every);
+    pthread_sigmask(SIG_BLOCK, &every, &before);
+  }
+  ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+};
+
+// The workers of one run. However the run ends, normally or by an
+// exception, the destructor tells them to stop and joins them: a
+// std::thread destroyed while joinable would end the process.
+struct Workers {
+  std::mutex& lock;
+  std::condition_variable& workAdded;
+  bool& ended;
+  std::vector<std::thread> threads;
+
+  Workers(std::mutex& l, std::condition_variable& added, bool& e)
+      : lock(l), workAdded(added), ended(e) {}
+  ~Workers() {
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      ended = true;
+    }
+    workAdded.notify_all();
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  // Starts up to count threads running loop; fewer when the system has no
+  // more to give, which changes how long the run takes but nothing else.
+  template <typename Loop>
+  void start(unsigned count, const Loop& loop) {
+    try {
+      threads.reserve(count);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    const AllSignalsBlocked blocked;
+    for (unsigned i = 0; i < count; ++i) {
+      try {
+        threads.emplace_back(loop);
+      } catch (const std::system_error&) {
+        return;
+      } catch (const std::bad_alloc&) {
+        return;
+      }
+    }
+  }
+};
+
+}  // namespace ordered_work_detail
 
 // fill(Slot&) -> bool: puts the next item into the slot, on the calling
 //   thread; false when there are no more (the slot is then left unused).
@@ -52,12 +128,13 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume,
   std::vector<Slot> slots(ringSize);
   std::vector<unsigned char> done(ringSize, 0);  // guarded by lock
   std::mutex lock;
-  std::condition_variable workAdded;  // a slot was filled, or the stream ended
-  std::condition_variable workDone;   // a slot's work finished
+  std::condition_variable workAdded;  // a slot was filled, or no more work is handed out
+  std::condition_variable workDone;   // a slot's work finished, or a worker failed
   std::size_t filled = 0;             // slots [consumed, filled) are in use
   std::size_t claimed = 0;            // slots [consumed, claimed) have been taken up
   unsigned idle = 0;                  // workers waiting for work, or woken and not yet running
-  bool ended = false;
+  bool ended = false;                 // no more work is handed out
+  std::exception_ptr failure;         // the first a worker's work() threw
 
   const auto workLoop = [&] {
     std::unique_lock<std::mutex> guard(lock);
@@ -65,37 +142,41 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume,
       ++idle;
       workAdded.wait(guard, [&] { return claimed < filled || ended; });
       --idle;
-      if (claimed == filled) {
+      if (ended) {
         return;
       }
       const std::size_t index = claimed++ % ringSize;
       guard.unlock();
-      work(slots[index]);
+      std::exception_ptr thrown;
+      try {
+        work(slots[index]);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
       guard.lock();
+      if (thrown) {
+        // The slot is never done: the calling thread throws instead of
+        // waiting for it, and the other workers stop after their item.
+        if (!failure) {
+          failure = thrown;
+        }
+        ended = true;
+        workAdded.notify_all();
+        workDone.notify_all();
+        return;
+      }
       done[index] = 1;
       workDone.notify_all();
     }
   };
 
-  // A new thread starts with its creator's signal mask.
-  sigset_t everySignal;
-  sigset_t callerMask;
-  sigfillset(&everySignal);
-  pthread_sigmask(SIG_BLOCK, &everySignal, &callerMask);
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
+  // Declared after everything the workers touch, so they are joined first.
+  ordered_work_detail::Workers workers(lock, workAdded, ended);
   // The calling thread is one of the threads: it starts threads - 1
   // workers and, rather than wait for the oldest item, works on one that
   // no worker has taken yet. So -T N keeps N threads busy, not N + 1, and
   // the thread that fills and consumes is never the one left without a core.
-  for (unsigned i = 0; i + 1 < threads; ++i) {
-    try {
-      workers.emplace_back(workLoop);
-    } catch (const std::system_error&) {
-      break;  // the system gave fewer threads than asked; go on with those
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &callerMask, nullptr);
+  workers.start(threads - 1, workLoop);
 
   std::size_t consumed = 0;
   bool moreToFill = true;
@@ -108,6 +189,9 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume,
         break;
       }
       const std::lock_guard<std::mutex> guard(lock);
+      if (failure) {
+        std::rethrow_exception(failure);
+      }
       ++filled;
       workAdded.notify_one();
     }
@@ -118,6 +202,9 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume,
     {
       std::unique_lock<std::mutex> guard(lock);
       while (done[index] == 0) {
+        if (failure) {
+          std::rethrow_exception(failure);
+        }
         // Items the idle workers will take are left to them.
         if (filled - claimed <= idle) {
           workDone.wait(guard);
@@ -133,15 +220,6 @@ void runInOrder(unsigned threads, Fill fill, Work work, Consume consume,
     }
     consume(slots[index]);
     ++consumed;
-  }
-
-  {
-    const std::lock_guard<std::mutex> guard(lock);
-    ended = true;
-  }
-  workAdded.notify_all();
-  for (std::thread& worker : workers) {
-    worker.join();
   }
 }
 
