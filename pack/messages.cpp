@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 #include "pack/commands.h"
 #include "pack/file_access.h"
@@ -27,6 +30,17 @@ void reportAboutFile(const std::string& file, const std::string& message) {
 void reportProblem(const std::string& message) {
   wipeProgressLine();
   std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
+}
+
+std::string describeFailure(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr ||
+      dynamic_cast<const std::length_error*>(&failure) != nullptr) {
+    return outOfMemory;
+  }
+  if (const auto* system = dynamic_cast<const std::system_error*>(&failure); system != nullptr) {
+    return system->code().message();
+  }
+  return std::string("unexpected failure: ") + failure.what();
 }
 
 void reportUsageError(const std::string& message) {

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "pack/section_check.h"
@@ -28,6 +29,11 @@ void reportAboutFile(const std::string& file, const std::string& message);
 void reportProblem(const std::string& message);
 
 inline constexpr const char* outOfMemory = "out of memory";
+
+// What ends a run that an exception ended: outOfMemory for an allocation
+// that failed or a size past any allocation (std::length_error), the
+// system's words for a std::system_error, and what() for anything else.
+std::string describeFailure(const std::exception& failure);
 
 // "quarnel-pack: message", then the one-line hint to --help.
 void reportUsageError(const std::string& message);
