@@ -1,12 +1,13 @@
 // quarnel-pack's entry: parse the command line, run the command, and make
 // sure everything meant for standard output got there.
 #include <cstdio>
-#include <new>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "pack/commands.h"
 #include "pack/messages.h"
+#include "pack/stack_room.h"
 #include "pack/standard_streams.h"
 #include "platform/standard_descriptors.h"
 
@@ -17,6 +18,18 @@ int runCommand(const quarnel::pack::PackOptions& options) {
   return quarnel::pack::commandRule(options.command).run(options);
 }
 
+// The command line parsed, and the command it names run.
+int parseAndRun(int argc, char** argv) {
+  using namespace quarnel::pack;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const OptionsParse parsed = parseArguments(arguments);
+  if (!parsed.usageError.empty()) {
+    reportUsageError(parsed.usageError);
+    return exitUsage;
+  }
+  return runCommand(parsed.options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -24,20 +37,16 @@ int main(int argc, char** argv) {
   if (!quarnel::platform::ensureStandardDescriptors()) {
     return exitProblem;
   }
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const OptionsParse parsed = parseArguments(arguments);
-  if (!parsed.usageError.empty()) {
-    reportUsageError(parsed.usageError);
-    return exitUsage;
-  }
+  takeStackRoom();
   int status = exitProblem;
   try {
-    status = runCommand(parsed.options);
-  } catch (const std::bad_alloc&) {
+    status = parseAndRun(argc, argv);
+  } catch (const std::exception& failure) {
     // Input that asks for more memory than there is (an endless
-    // --files-from list) ends the run as a problem rather than an abort;
-    // the output files under way are removed as the stack unwinds.
-    reportProblem(outOfMemory);
+    // --files-from list), on whichever thread runs out, ends the run as a
+    // problem rather than an abort; the output files under way are removed
+    // as the stack unwinds.
+    reportProblem(describeFailure(failure));
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     reportAboutFile(standardOutputShown, writeError);

@@ -1,0 +1,39 @@
+// Growing the stack by touching every page of a large local array.
+#include "pack/stack_room.h"
+
+#include <sys/resource.h>
+
+#include <cstddef>
+
+namespace quarnel::pack {
+namespace {
+
+// Over twice the deepest stack a command reaches (the fast decoder keeps
+// its private areas there).
+constexpr std::size_t stackRoom = 512 * 1024;
+constexpr std::size_t pageBytes = 4096;
+
+[[gnu::noinline]] void touchStack() {
+  unsigned char room[stackRoom];
+  for (std::size_t i = 0; i < stackRoom; i += pageBytes) {
+    room[i] = 0;
+  }
+  room[stackRoom - 1] = 0;
+  // The stores must happen: nothing reads them, and an optimizer would drop them.
+  asm volatile("" : : "r"(room) : "memory");
+}
+
+}  // namespace
+
+void takeStackRoom() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_STACK, &limit) != 0) {
+    return;
+  }
+  // Below this the stack could not hold the room and the run on top of it.
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 2 * stackRoom) {
+    touchStack();
+  }
+}
+
+}  // namespace quarnel::pack
