@@ -110,12 +110,14 @@ bool startOutput(const std::string& finalPath, OutputFile& out, std::string& err
     return false;
   }
   removeTemporariesOnSignals();
+  // Copied first: once the temporary file exists, out must own it without
+  // allocating, so that running out of memory cannot leave it behind.
+  out.finalPath = finalPath;
   RecordedTemporary temp = createRecordedTemporary(folderOf(finalPath));
   if (temp.fd < 0) {
     error = systemError(errno);
     return false;
   }
-  out.finalPath = finalPath;
   out.tempPath = std::move(temp.path);
   out.fd = temp.fd;
   out.record = temp.slot;

@@ -98,6 +98,8 @@ RecordedTemporary createRecordedTemporary(const std::string& folder) {
     errno = ENAMETOOLONG;
     return temp;
   }
+  // Room for the name first: once the file exists nothing may fail.
+  temp.path.reserve(folder.size() + sizeof suffix);
   const SignalsHeld held;
   for (int i = 0; i < recordCount; ++i) {
     Record& record = records[i];
