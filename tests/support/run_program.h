@@ -60,6 +60,9 @@ struct RunSetup {
   bool closeStdout = false;               // run with descriptor 1 closed
   bool closeStderr = false;               // run with descriptor 2 closed
   std::uint64_t addressSpaceLimit = 0;    // RLIMIT_AS in bytes; 0 for none
+  // RLIMIT_STACK in bytes, which is also the size of each new thread's
+  // stack; 0 to keep the one the test runs with.
+  std::uint64_t stackLimit = 0;
   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored, so that a write past it
   // fails with EFBIG as on a full disk; 0 for none.
   std::uint64_t fileSizeLimit = 0;
@@ -111,6 +114,12 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     if (setup.addressSpaceLimit != 0) {
       const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        ::_exit(127);
+      }
+    }
+    if (setup.stackLimit != 0) {
+      const rlimit limit{setup.stackLimit, setup.stackLimit};
+      if (::setrlimit(RLIMIT_STACK, &limit) != 0) {
         ::_exit(127);
       }
     }
