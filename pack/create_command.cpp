@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -180,6 +181,11 @@ void encodeSlot(const Creation& c, CreateSlot& slot) {
   const std::vector<std::uint8_t>& bytes = slot.job.bytes;
   slot.piece =
       options.split ? encodePrefix(bytes) : PrefixSection{bytes.size(), encodeSection(bytes)};
+  // encodePrefix says so where encodeSection throws; either way running out
+  // of memory ends the run, as it does anywhere else, not just this FILE.
+  if (slot.piece.section.status == EncodeStatus::outOfMemory) {
+    throw std::bad_alloc();
+  }
 }
 
 void report(Creation& c, const std::string& name, const std::string& message) {
