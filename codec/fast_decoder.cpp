@@ -492,10 +492,10 @@ Progress decodeRoomy(const MirroredStream s, std::uint8_t* output, const std::in
   return {position, t, DecodeFault::none};
 }
 
+#if defined(__x86_64__)
 // Whether this machine runs decodeMapped: mapAdvances needs the byte
 // permutes and multishifts of AVX-512 VBMI, decodeMapped AVX2 and BMI2.
 bool canMapAdvances() {
-#if defined(__x86_64__)
   static const bool can = [] {
     // Also for a caller that decodes before the program's constructors ran.
     __builtin_cpu_init();
@@ -504,12 +504,8 @@ bool canMapAdvances() {
            __builtin_cpu_supports("avx512vbmi");
   }();
   return can;
-#else
-  return false;
-#endif
 }
 
-#if defined(__x86_64__)
 // The advance map: for each bit position of a chunk of the stream, how far
 // a command starting there reaches, from its first six bits alone (for a
 // long run, whose length needs more, the entry is never used: a long run
@@ -660,7 +656,7 @@ constexpr auto fastEntries = [] {
 // The fast path while there is room, then the rest command by command
 // through finishCommand, at least one command in all (as the reference).
 Progress decodeCommands(const MirroredStream& s, std::uint8_t* output, std::int32_t size,
-                        FastLoop loop) {
+                        [[maybe_unused]] FastLoop loop) {
   Progress at{s.start, size, DecodeFault::none};
   if (roomFor(at.position, at.t, s.end - longestFastAdvance)) {
 #if defined(__x86_64__)
