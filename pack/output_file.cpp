@@ -1,4 +1,5 @@
-// Temporary files put in place with rename(2) or renameat2(2).
+// Temporary files put in place with rename(2), or without -f by a rename
+// that cannot replace (platform/rename_no_replace.h).
 #include "pack/output_file.h"
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include "pack/messages.h"
 #include "pack/signal_cleanup.h"
+#include "platform/rename_no_replace.h"
 
 namespace quarnel::pack {
 namespace {
@@ -40,23 +42,6 @@ mode_t finalPermissions(const OutputFile& out, bool replace) {
     return out.mode & info.st_mode & permissionBits;
   }
   return out.mode & permissionBits;
-}
-
-// Renames without ever replacing. File systems without RENAME_NOREPLACE
-// get link(2), which cannot replace either, and then the temporary name
-// is dropped.
-bool renameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-    return false;
-  }
-  if (::link(from.c_str(), to.c_str()) != 0) {
-    return false;
-  }
-  ::unlink(from.c_str());
-  return true;
 }
 
 void syncFolder(const std::string& folder) {
@@ -141,8 +126,9 @@ bool finishOutput(OutputFile& out, bool replace, std::string& error) {
   if (!error.empty()) {
     return false;
   }
-  const bool renamed = replace ? ::rename(out.tempPath.c_str(), out.finalPath.c_str()) == 0
-                               : renameNoReplace(out.tempPath, out.finalPath);
+  const bool renamed = replace
+                           ? ::rename(out.tempPath.c_str(), out.finalPath.c_str()) == 0
+                           : platform::renameNoReplace(out.tempPath.c_str(), out.finalPath.c_str());
   if (!renamed) {
     const int cause = errno;
     error = cause == EEXIST ? outputProblem(out.finalPath, false) : systemError(cause);
