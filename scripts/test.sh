@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build with warnings as errors, its
 # install used from C, CMake, pkg-config and Python, the Debian packages
-# checked by lintian (no error, no warning), the same suite under
+# checked by lintian (no error, no warning), the suite built with clang and
+# with the arm64 cross compiler (run under qemu-aarch64), the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, quarnel-pack's tests
 # under ThreadSanitizer, and a bounded run of every fuzz target from its
 # corpus.
@@ -23,6 +24,40 @@ echo "== install into a temporary prefix, used as the README shows"
 tests/install/run_install_test.sh build/release
 echo "== Debian packages, lintian, and the library from them"
 scripts/package.sh >build/package.log || { cat build/package.log; exit 1; }
+echo "== clang build with the link-and-unlink rename (the whole suite)"
+# The tree, tests included, under clang's warnings as errors. Output files
+# are put in place by link and unlink here, as on systems without renameat2,
+# so the output tests (never replace, -f, races) cover that path; the other
+# builds use renameat2.
+CXX=clang++ CC=clang run_suite build/clang -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DQUARNEL_FORCE_LINK_RENAME=ON
+echo "== arm64 cross build, its suite under qemu-aarch64"
+# Built with Debian's cross compiler and GoogleTest from its sources; ctest
+# and the tests that start the tools run them under qemu-aarch64. Left out:
+# the SIGQUIT runs, after which qemu itself reports the signal on standard
+# error, and the address-space limit run, in which qemu maps the program's
+# memory inside the same limit and may fail or take minutes doing so.
+cmake -S . -B build/arm64 -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake >/dev/null
+cmake --build build/arm64
+ctest --test-dir build/arm64 -E '^OutOfMemory\.|^Signals/Interrupted\..*/Quit( |$)' \
+  --output-on-failure -j "$(nproc)"
+# Both machines write the same bytes: a file of sections made from the
+# tree's sources, its optimum and its dump, and they unpack to the inputs.
+cross=$(mktemp -d)
+inputs=(README.md LICENSE codec/*.cpp samples/*)
+for machine in x86-64 arm64; do
+  pack=build/release/pack/quarnel-pack
+  [ "$machine" = arm64 ] && pack=build/arm64/emulated/quarnel-pack
+  "$pack" create --split "$cross/$machine.dat" "${inputs[@]}"
+  "$pack" optimize -q "$cross/$machine.dat" "$cross/$machine-optimum.dat"
+  "$pack" dump - <"$cross/$machine.dat" >"$cross/$machine.dump"
+  "$pack" extract -c "$cross/$machine-optimum.dat" | cmp - <(cat "${inputs[@]}")
+done
+for kind in .dat -optimum.dat .dump; do
+  cmp "$cross/x86-64$kind" "$cross/arm64$kind"
+done
+rm -rf "$cross"
 echo "== sanitizer build"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON
 echo "== thread sanitizer build (quarnel-pack tests)"
