@@ -35,12 +35,14 @@ echo "== arm64 cross build, its suite under qemu-aarch64"
 # Built with Debian's cross compiler and GoogleTest from its sources; ctest
 # and the tests that start the tools run them under qemu-aarch64. Left out:
 # the SIGQUIT runs, after which qemu itself reports the signal on standard
-# error, and the address-space limit run, in which qemu maps the program's
-# memory inside the same limit and may fail or take minutes doing so.
+# error, and the runs under an address-space limit: qemu ignores a limit
+# the program sets itself, as it would bind qemu's own memory too, and one
+# set before it starts does bind qemu's mappings, which may then fail or
+# take minutes.
 cmake -S . -B build/arm64 -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake >/dev/null
 cmake --build build/arm64
-ctest --test-dir build/arm64 -E '^OutOfMemory\.|^Signals/Interrupted\..*/Quit( |$)' \
+ctest --test-dir build/arm64 -E '(^|/)OutOfMemory\.|^Signals/Interrupted\..*/Quit( |$)' \
   --output-on-failure -j "$(nproc)"
 # Both machines write the same bytes: a file of sections made from the
 # tree's sources, its optimum and its dump, and they unpack to the inputs.
