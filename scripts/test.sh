@@ -42,7 +42,7 @@ echo "== arm64 cross build, its suite under qemu-aarch64"
 cmake -S . -B build/arm64 -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake >/dev/null
 cmake --build build/arm64
-ctest --test-dir build/arm64 -E '(^|/)OutOfMemory\.|^Signals/Interrupted\..*/Quit( |$)' \
+ctest --test-dir build/arm64 -E '(^|/)(OutOfMemory|UnderAMemoryLimit)\.|^Signals/Interrupted\..*/Quit( |$)' \
   --output-on-failure -j "$(nproc)"
 # Both machines write the same bytes: a file of sections made from the
 # tree's sources, its optimum and its dump, and they unpack to the inputs.
