@@ -188,6 +188,40 @@ void decodeCorpus(benchmark::State& state, ContentKind kind, Decoder decoder) {
   state.counters["lz4_ratio"] = static_cast<double>(c.lz4Bytes) / content;
 }
 
+// All the blocks of a corpus decoded as one batch, `width` sections at a
+// time interleaved (width 1: one after the other through the same call).
+void decodeCorpusBatch(benchmark::State& state, ContentKind kind, FastLoop loop, int width) {
+  const Corpus& c = corpus(kind);
+  if (!c.problem.empty()) {
+    state.SkipWithError(c.problem.c_str());
+    return;
+  }
+  std::vector<Bytes> outputs(c.blocks.size(), Bytes(blockBytes));
+  std::vector<FastJob> jobs;
+  for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+    const Encoded& e = c.encoded[i];
+    jobs.push_back({e.stream.data(), outputs[i].data(), e.ch,
+                    static_cast<std::int32_t>(e.stream.size()),
+                    static_cast<std::int32_t>(c.blocks[i].size())});
+  }
+  std::vector<DecodeResult> results(jobs.size());
+  decodeSectionsFastUsing(loop, width, jobs.data(), results.data(), jobs.size());
+  for (std::size_t i = 0; i < c.blocks.size(); ++i) {
+    if (results[i].fault != DecodeFault::none ||
+        std::memcmp(outputs[i].data(), c.blocks[i].data(), c.blocks[i].size()) != 0) {
+      state.SkipWithError("the batch decoder gave other bytes than were encoded");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    decodeSectionsFastUsing(loop, width, jobs.data(), results.data(), jobs.size());
+    benchmark::DoNotOptimize(results.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(c.contentBytes));
+}
+
 // Named decode/<corpus>/<decoder>, so the decoders of a corpus sit side by
 // side and scripts/bench_report.py can pair them.
 const bool registered = [] {
@@ -204,6 +238,15 @@ const bool registered = [] {
       const std::string name = std::string("decode/") + kindName(kind) + "/" + d.name;
       benchmark::RegisterBenchmark(name.c_str(), decodeCorpus, kind, d.decoder)
           ->Unit(benchmark::kMicrosecond);
+    }
+    for (const FastLoop loop : {FastLoop::best, FastLoop::portable}) {
+      for (int width = 1; width <= widestInterleave; ++width) {
+        const std::string name = std::string("decode/") + kindName(kind) + "/" +
+                                 (loop == FastLoop::best ? "fast" : "portable") + "-batch" +
+                                 std::to_string(width);
+        benchmark::RegisterBenchmark(name.c_str(), decodeCorpusBatch, kind, loop, width)
+            ->Unit(benchmark::kMicrosecond);
+      }
     }
   }
   return true;

@@ -2,6 +2,9 @@
 // spans are no longer than a section can be, so the sizes fit its counts.
 #include "quarnel/decode.h"
 
+#include <algorithm>
+#include <array>
+
 #include "codec/fast_decoder.h"
 #include "quarnel/section_header.h"
 
@@ -30,6 +33,48 @@ DecodeResult decodeSectionData(std::span<const std::uint8_t> data, std::uint8_t 
   }
   return decodeSectionFast(data.data(), output.data(), ch, static_cast<std::int32_t>(data.size()),
                            static_cast<std::int32_t>(output.size()));
+}
+
+namespace {
+
+bool fitsSection(const SectionJob& job) {
+  return job.data.size() <= maxSectionBytes && job.output.size() <= maxSectionBytes;
+}
+
+}  // namespace
+
+void decodeSections(std::span<const SectionJob> jobs, std::span<DecodeResult> results) noexcept {
+  // The jobs the fast decoder takes go to it a group at a time, so that
+  // this frame stays small.
+  constexpr std::size_t groupSize = 32;
+  const std::size_t count = std::min(jobs.size(), results.size());
+  const int width = bestInterleave();
+  std::array<FastJob, groupSize> group;
+  std::array<std::size_t, groupSize> index;
+  std::array<DecodeResult, groupSize> decoded;
+  std::size_t grouped = 0;
+  const auto decodeGroup = [&] {
+    decodeSectionsFastUsing(FastLoop::best, width, group.data(), decoded.data(), grouped);
+    for (std::size_t g = 0; g < grouped; ++g) {
+      results[index[g]] = decoded[g];
+    }
+    grouped = 0;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const SectionJob& job = jobs[i];
+    if (!fitsSection(job)) {
+      results[i] = {0, DecodeFault::tooLarge, 0};
+      continue;
+    }
+    group[grouped] = {job.data.data(), job.output.data(), job.ch,
+                      static_cast<std::int32_t>(job.data.size()),
+                      static_cast<std::int32_t>(job.output.size())};
+    index[grouped++] = i;
+    if (grouped == groupSize) {
+      decodeGroup();
+    }
+  }
+  decodeGroup();
 }
 
 }  // namespace quarnel

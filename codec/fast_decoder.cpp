@@ -653,6 +653,18 @@ constexpr auto fastEntries = [] {
 }
 #endif
 
+// The commands after the fast path, one by one through finishCommand, at
+// least one command in all (as the reference).
+Progress decodeRest(const MirroredStream& s, std::uint8_t* output, std::int32_t size, Progress at) {
+  for (bool first = at.t == size; at.fault == DecodeFault::none && (at.t > 0 || first);
+       first = false) {
+    const std::uint64_t bits = peekTwice(s, at.position).bits;
+    const Command c = commandAt(bits);
+    at = finishCommand(s, output, size, at, c, offsetOf(c, bits));
+  }
+  return at;
+}
+
 // The fast path while there is room, then the rest command by command
 // through finishCommand, at least one command in all (as the reference).
 Progress decodeCommands(const MirroredStream& s, std::uint8_t* output, std::int32_t size,
@@ -669,13 +681,7 @@ Progress decodeCommands(const MirroredStream& s, std::uint8_t* output, std::int3
     at = decodeRoomy(s, output, size, at);
 #endif
   }
-  for (bool first = at.t == size; at.fault == DecodeFault::none && (at.t > 0 || first);
-       first = false) {
-    const std::uint64_t bits = peekTwice(s, at.position).bits;
-    const Command c = commandAt(bits);
-    at = finishCommand(s, output, size, at, c, offsetOf(c, bits));
-  }
-  return at;
+  return decodeRest(s, output, size, at);
 }
 
 // The data bytes fetched once `consumed` bits of the stream have been read.
@@ -698,6 +704,211 @@ std::uint32_t xorOfBytes(const std::uint8_t* p, std::int32_t n) {
   return static_cast<std::uint32_t>(wide & 0xFFu);
 }
 
+// The end of a decoding: the finished part of the private output copied
+// into the caller's buffer, and the checksum and unread bytes.
+DecodeResult resultOf(const MirroredStream& s, const std::uint8_t* output, Progress p,
+                      const FastJob& job) {
+  if (p.t < job.decompressedSize) {
+    std::memcpy(job.target + p.t, output + p.t,
+                static_cast<std::size_t>(job.decompressedSize - p.t));
+  }
+  // Running out means every byte was fetched.
+  std::int32_t unread = 0;
+  if (p.fault != DecodeFault::streamExhausted) {
+    unread = job.dataLength - 1 - bytesFetched(p.position - s.start, job.ch);
+  }
+  return {s.xorOfAll ^ xorOfBytes(job.source, unread), p.fault, unread};
+}
+
+// Sections decoded side by side: each one's state in a lane, and the fast
+// path of decodeRoomy taken one command of each lane in turn. A lane leaves
+// the interleaved walk when it has no room or its stream is at fault, and
+// its rest goes through decodeRest, as with one section alone, so every
+// check is still finishCommand's.
+struct Lane {
+  MirroredStream s;
+  std::uint8_t* output;  // in the lane's private area
+  std::int32_t size;
+  std::int64_t roomyUntil;
+  Progress at;
+  std::size_t job;  // index of the section in the batch
+};
+
+// The fast commands a lane can take from here all with room: each takes at
+// most longestFastAdvance bits and stores at most longestFastCopy bytes.
+std::int64_t roundsOfRoom(std::int64_t position, std::int32_t t, std::int64_t roomyUntil) {
+  const std::int64_t byOutput = t / longestFastCopy;
+  const std::int64_t byStream =
+      position > roomyUntil ? 0 : (roomyUntil - position) / longestFastAdvance + 1;
+  return std::min(byOutput, byStream);
+}
+
+// Walks lanes[0 .. N-1], each with room on entry, until one leaves; saves
+// every lane's progress and returns the index of the one that left. The
+// rounds before the next check of the room are counted in advance, as in
+// decodeMapped, and counted again after a command that goes out of line.
+template <std::size_t N>
+std::size_t walkInterleaved(Lane* const* lanes) {
+  std::int64_t position[N];
+  std::int32_t t[N];
+  Peeked w[N];
+  Command c[N];
+  MirroredStream s[N];
+  std::uint8_t* output[N];
+  std::int32_t size[N];
+  for (std::size_t i = 0; i < N; ++i) {
+    s[i] = lanes[i]->s;
+    output[i] = lanes[i]->output;
+    size[i] = lanes[i]->size;
+    position[i] = lanes[i]->at.position;
+    t[i] = lanes[i]->at.t;
+    w[i] = peekTwice(s[i], position[i]);
+    c[i] = commandAt(w[i].bits);
+  }
+  std::size_t left = N;
+  while (left == N) {
+    std::int64_t rounds = roundsOfRoom(position[0], t[0], lanes[0]->roomyUntil);
+    std::size_t tightest = 0;
+    for (std::size_t i = 1; i < N; ++i) {
+      const std::int64_t r = roundsOfRoom(position[i], t[i], lanes[i]->roomyUntil);
+      if (r < rounds) {
+        rounds = r;
+        tightest = i;
+      }
+    }
+    if (rounds <= 0) {
+      left = tightest;
+      break;
+    }
+    bool recount = false;
+    do {
+      for (std::size_t i = 0; i < N; ++i) {
+        const std::int32_t offset = offsetOf(c[i], w[i].bits);
+        if (offset < minOffsetOf(c[i]) || t[i] + offset >= size[i]) [[unlikely]] {
+          const Progress p = finishCommand(s[i], output[i], size[i],
+                                           {position[i], t[i], DecodeFault::none}, c[i], offset);
+          position[i] = p.position;
+          t[i] = p.t;
+          if (p.fault != DecodeFault::none) {
+            lanes[i]->at.fault = p.fault;
+            left = i;
+            break;
+          }
+          w[i] = peekTwice(s[i], position[i]);
+          c[i] = commandAt(w[i].bits);
+          recount = true;
+          continue;
+        }
+        storeFastCommand(output[i] + t[i], static_cast<std::uint64_t>(offset),
+                         0 - static_cast<std::uint64_t>(isLiteralRun(c[i])),
+                         shortRunLiterals(w[i]));
+        t[i] -= countOf(c[i]);
+        const std::uint64_t next = bitsAfter(w[i], c[i]);
+        position[i] += advanceOf(c[i]);
+        w[i] = peekTwice(s[i], position[i]);
+        c[i] = commandAt(next);
+      }
+    } while (left == N && !recount && --rounds > 0);
+  }
+  for (std::size_t i = 0; i < N; ++i) {
+    lanes[i]->at.position = position[i];
+    lanes[i]->at.t = t[i];
+  }
+  return left;
+}
+
+std::size_t walkInterleaved(Lane* const* lanes, std::size_t n) {
+  switch (n) {
+    case 2:
+      return walkInterleaved<2>(lanes);
+    case 3:
+      return walkInterleaved<3>(lanes);
+    default:
+      return walkInterleaved<4>(lanes);
+  }
+}
+
+// Decodes a job the lanes do not take (no data, or sizes above a section's)
+// as decodeSectionFastUsing does, through it.
+bool laneTakes(const FastJob& job) {
+  return job.dataLength > 0 && job.dataLength <= largestSection &&
+         job.decompressedSize <= largestSection;
+}
+
+// Puts a job in a lane: its stream mirrored, its progress at the start.
+void startLane(Lane& lane, const FastJob& job, std::size_t index, std::uint8_t* streamArea,
+               std::uint8_t* outputArea, FastLoop loop) {
+  lane.s = mirrorStream(streamArea, job.source, job.ch, job.dataLength, loop);
+  lane.output = outputArea + outputSlack;
+  lane.size = job.decompressedSize < 0 ? 0 : job.decompressedSize;
+  lane.roomyUntil = lane.s.end - longestFastAdvance;
+  lane.at = {lane.s.start, lane.size, DecodeFault::none};
+  lane.job = index;
+}
+
+DecodeResult finishLane(const Lane& lane, const FastJob& job) {
+  const Progress p = decodeRest(lane.s, lane.output, lane.size, lane.at);
+  FastJob sized = job;
+  sized.decompressedSize = lane.size;
+  return resultOf(lane.s, lane.output, p, sized);
+}
+
+struct LaneAreas {
+  alignas(64) std::uint8_t stream[streamAreaBytes];
+  alignas(64) std::uint8_t output[outputAreaBytes];
+};
+
+// The batch with W lanes. A lane that leaves is finished and takes the next
+// job, so the walk stays as wide as the jobs left allow; a job with no room
+// from its start is decoded whole in its lane at once.
+template <std::size_t W>
+void decodeInLanes(FastLoop loop, const FastJob* jobs, DecodeResult* results, std::size_t count) {
+  LaneAreas areas[W];
+  Lane lanes[W];
+  Lane* live[W];
+  std::size_t liveCount = 0;
+  std::size_t next = 0;
+  // Fills lane k with the next job that has room, finishing those that
+  // have none; false when the jobs are used up.
+  const auto refill = [&](std::size_t k) {
+    for (; next < count; ++next) {
+      const FastJob& job = jobs[next];
+      if (!laneTakes(job)) {
+        results[next] = decodeSectionFastUsing(loop, job.source, job.target, job.ch, job.dataLength,
+                                               job.decompressedSize);
+        continue;
+      }
+      startLane(lanes[k], job, next, areas[k].stream, areas[k].output, loop);
+      if (roomFor(lanes[k].at.position, lanes[k].at.t, lanes[k].roomyUntil)) {
+        ++next;
+        return true;
+      }
+      results[next] = finishLane(lanes[k], job);
+    }
+    return false;
+  };
+  for (std::size_t k = 0; k < W && refill(k); ++k) {
+    live[liveCount++] = &lanes[k];
+  }
+  while (liveCount > 1) {
+    const std::size_t i = walkInterleaved(live, liveCount);
+    Lane& lane = *live[i];
+    results[lane.job] = finishLane(lane, jobs[lane.job]);
+    if (!refill(static_cast<std::size_t>(&lane - lanes))) {
+      live[i] = live[--liveCount];
+    }
+  }
+  if (liveCount == 1) {
+    // The last one alone, as one section is decoded: the walk may have
+    // left it with no room.
+    Lane& lane = *live[0];
+    if (roomFor(lane.at.position, lane.at.t, lane.roomyUntil)) {
+      lane.at = decodeRoomy(lane.s, lane.output, lane.size, lane.at);
+    }
+    results[lane.job] = finishLane(lane, jobs[lane.job]);
+  }
+}
+
 }  // namespace
 
 DecodeResult decodeSectionFastUsing(FastLoop loop, const std::uint8_t* source, std::uint8_t* target,
@@ -716,20 +927,37 @@ DecodeResult decodeSectionFastUsing(FastLoop loop, const std::uint8_t* source, s
   const MirroredStream s = mirrorStream(streamArea, source, ch, dataLength, loop);
   std::uint8_t* output = outputArea + outputSlack;
   const Progress p = decodeCommands(s, output, size, loop);
-  if (p.t < size) {
-    std::memcpy(target + p.t, output + p.t, static_cast<std::size_t>(size - p.t));
-  }
-  // Running out means every byte was fetched.
-  std::int32_t unread = 0;
-  if (p.fault != DecodeFault::streamExhausted) {
-    unread = dataLength - 1 - bytesFetched(p.position - s.start, ch);
-  }
-  return {s.xorOfAll ^ xorOfBytes(source, unread), p.fault, unread};
+  return resultOf(s, output, p, {source, target, ch, dataLength, size});
 }
 
 DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
                                std::int32_t dataLength, std::int32_t decompressedSize) {
   return decodeSectionFastUsing(FastLoop::best, source, target, ch, dataLength, decompressedSize);
+}
+
+int bestInterleave() {
+  return canMapAdvances() ? 1 : 2;
+}
+
+void decodeSectionsFastUsing(FastLoop loop, int width, const FastJob* jobs, DecodeResult* results,
+                             std::size_t count) {
+  switch (width) {
+    case 2:
+      decodeInLanes<2>(loop, jobs, results, count);
+      return;
+    case 3:
+      decodeInLanes<3>(loop, jobs, results, count);
+      return;
+    case 4:
+      decodeInLanes<4>(loop, jobs, results, count);
+      return;
+    default:
+      for (std::size_t i = 0; i < count; ++i) {
+        const FastJob& job = jobs[i];
+        results[i] = decodeSectionFastUsing(loop, job.source, job.target, job.ch, job.dataLength,
+                                            job.decompressedSize);
+      }
+  }
 }
 
 }  // namespace quarnel

@@ -17,6 +17,7 @@
 // are decoded by the reference instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "quarnel/decode.h"
@@ -37,5 +38,32 @@ enum class FastLoop { best, portable };
 DecodeResult decodeSectionFastUsing(FastLoop loop, const std::uint8_t* source, std::uint8_t* target,
                                     std::uint8_t ch, std::int32_t dataLength,
                                     std::int32_t decompressedSize);
+
+// One section to decode, with the arguments of decodeSectionFast.
+struct FastJob {
+  const std::uint8_t* source;
+  std::uint8_t* target;
+  std::uint8_t ch;
+  std::int32_t dataLength;
+  std::int32_t decompressedSize;
+};
+
+// Decodes jobs[0 .. count-1] into results[0 .. count-1], each with exactly
+// the result and output bytes decodeSectionFastUsing(loop, ...) gives it,
+// up to `width` sections at a time (1 to widestInterleave): their command
+// chains are independent, so the fast paths of several sections walked in
+// turn keep the core busy while each one's walk waits on its table look-up.
+// Width 1 decodes them one after the other. The fast path interleaved is
+// decodeRoomy's; `loop` picks the mirror, and for width 1 the loop too. The
+// private areas take about 131 KB of stack a section of the width.
+constexpr int widestInterleave = 4;
+
+// The width that decodes a batch fastest on this machine with the best
+// loop: 1 where the advance map's loop runs, which beats interleaving the
+// portable loop, and 2 elsewhere.
+int bestInterleave();
+
+void decodeSectionsFastUsing(FastLoop loop, int width, const FastJob* jobs, DecodeResult* results,
+                             std::size_t count);
 
 }  // namespace quarnel

@@ -1,5 +1,5 @@
-// Property: the decoders agree (both loops of the fast one and the
-// bit-at-a-time reference), on any input.
+// Property: the decoders agree (both loops of the fast one, the batch
+// decoder and the bit-at-a-time reference), on any input.
 //
 // The input is ch, decompressedSize (two bytes, big-endian), a seed for the
 // output's prior content, then the stream itself, whose length is
@@ -7,7 +7,10 @@
 // so the sanitizers catch a step outside, and both must give the same output
 // bytes (what a damaged stream wrote and the untouched rest), checksum,
 // fault and count of unread bytes. Sizes of 0 are decoded too, although the
-// examiner never asks for that.
+// examiner never asks for that. The batch decoder takes the input beside
+// two variants of it (the stream without its first byte, and half the
+// output), in one batch at an interleave width the seed picks, so that
+// damage in one section sits beside the others.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +50,43 @@ Buffer filled(std::size_t size, std::uint8_t seed) {
   return buffer;
 }
 
+struct BatchJob {
+  const std::uint8_t* source;
+  std::int32_t dataLength;
+  std::int32_t size;
+};
+
+void checkBatch(const std::uint8_t* source, std::uint8_t ch, std::int32_t length,
+                std::int32_t outputLength, std::uint8_t fill) {
+  const BatchJob variants[] = {{source, length, outputLength},
+                               {source + 1, length - 1, outputLength},
+                               {source, length, outputLength / 2}};
+  constexpr std::size_t count = sizeof variants / sizeof variants[0];
+  const int width = 2 + fill % (quarnel::widestInterleave - 1);
+  for (const quarnel::FastLoop loop : {quarnel::FastLoop::best, quarnel::FastLoop::portable}) {
+    Buffer outputs[count];
+    quarnel::FastJob jobs[count];
+    quarnel::DecodeResult results[count];
+    for (std::size_t k = 0; k < count; ++k) {
+      const BatchJob& v = variants[k];
+      outputs[k] = filled(static_cast<std::size_t>(v.size), fill);
+      jobs[k] = {v.source, outputs[k].get(), ch, v.dataLength, v.size};
+    }
+    quarnel::decodeSectionsFastUsing(loop, width, jobs, results, count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const BatchJob& v = variants[k];
+      const auto size = static_cast<std::size_t>(v.size);
+      const Buffer expectedOutput = filled(size, fill);
+      const quarnel::DecodeResult expected =
+          quarnel::decodeSectionChecked(v.source, expectedOutput.get(), ch, v.dataLength, v.size);
+      FUZZ_CHECK(results[k].checksum == expected.checksum);
+      FUZZ_CHECK(results[k].fault == expected.fault);
+      FUZZ_CHECK(results[k].unreadBytes == expected.unreadBytes);
+      FUZZ_CHECK(std::memcmp(outputs[k].get(), expectedOutput.get(), size) == 0);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,5 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(actual.unreadBytes == expected.unreadBytes);
     FUZZ_CHECK(std::memcmp(fastOutput.get(), referenceOutput.get(), outputSize) == 0);
   }
+  checkBatch(source.get(), ch, length, outputLength, fill);
   return 0;
 }

@@ -6,7 +6,8 @@
 // allocates, prints, throws or fails; a stream that breaks the format stops
 // decoding before the offending command writes anything, and the fault is
 // named in the result. Output bytes that a damaged stream never reaches keep
-// their prior value. decodeSectionData works in about 144 KB of stack.
+// their prior value. decodeSectionData works in about 144 KB of stack,
+// decodeSections in about 700 KB.
 #pragma once
 
 #include <cstdint>
@@ -42,5 +43,21 @@ struct [[nodiscard]] DecodeResult {
 [[nodiscard]] QUARNEL_API DecodeResult decodeSectionData(std::span<const std::uint8_t> data,
                                                          std::uint8_t ch,
                                                          std::span<std::uint8_t> output);
+
+// One section for decodeSections: what decodeSectionData is given.
+struct SectionJob {
+  std::span<const std::uint8_t> data;
+  std::uint8_t ch = 0;
+  std::span<std::uint8_t> output;
+};
+
+// Decodes every job into its output exactly as decodeSectionData does, its
+// result in results[i], for i below the shorter of the two spans. Sections
+// are independent, so where that is faster (machines without the AVX-512
+// instructions the one-section decoder uses) several are decoded at once on
+// this core, their commands taken in turn; each one still reads only its
+// data and writes only its output, and a fault is its own section's alone.
+QUARNEL_API void decodeSections(std::span<const SectionJob> jobs,
+                                std::span<DecodeResult> results) noexcept;
 
 }  // namespace quarnel

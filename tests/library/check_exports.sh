@@ -31,7 +31,7 @@ for call in quarnel_encode_section quarnel_decode_section quarnel_error_name \
   fi
 done
 for function in traceStream assembleStream placeOfBit commandKindName planFaultName \
-  checkPlannedCommand literalCountField; do
+  checkPlannedCommand literalCountField decodeSections; do
   if ! grep -q -E "^quarnel::$function\(.*\)@@QUARNEL_1$" <<<"$exports"; then
     echo "quarnel::$function is not exported" >&2
     exit 1
