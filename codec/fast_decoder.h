@@ -55,7 +55,8 @@ struct FastJob {
 // turn keep the core busy while each one's walk waits on its table look-up.
 // Width 1 decodes them one after the other. The fast path interleaved is
 // decodeRoomy's; `loop` picks the mirror, and for width 1 the loop too. The
-// private areas take about 131 KB of stack a section of the width.
+// private areas take about 131 KB of stack a section of the width, and a
+// job the lanes do not take 144 KB more.
 constexpr int widestInterleave = 4;
 
 // The width that decodes a batch fastest on this machine with the best

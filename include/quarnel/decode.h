@@ -7,7 +7,7 @@
 // decoding before the offending command writes anything, and the fault is
 // named in the result. Output bytes that a damaged stream never reaches keep
 // their prior value. decodeSectionData works in about 144 KB of stack,
-// decodeSections in about 700 KB.
+// decodeSections in about 420 KB.
 #pragma once
 
 #include <cstdint>
