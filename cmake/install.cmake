@@ -8,8 +8,11 @@ include(CMakePackageConfigHelpers)
 
 set(QUARNEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quarnel)
 
+# On Windows the DLL goes to bin/ and its import library to lib/.
 install(TARGETS quarnel_shared EXPORT quarnelTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_SKIP
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(TARGETS quarnel_shared EXPORT quarnelTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development NAMELINK_ONLY)
 install(TARGETS quarnel_codec EXPORT quarnelTargets
@@ -47,26 +50,29 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/quarnel.pc.in ${PROJECT_BINARY_DIR}/q
 install(FILES ${PROJECT_BINARY_DIR}/quarnel.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
-# Manual pages are installed compressed, without a time stamp in the gzip
-# header, so that the same sources give the same bytes.
-function(install_manual_page page)
-  get_filename_component(name ${page} NAME)
-  set(compressed ${PROJECT_BINARY_DIR}/man/${name}.gz)
-  add_custom_command(OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND gzip -9 -n -c ${page} > ${compressed}
-    DEPENDS ${page} VERBATIM)
-  add_custom_target(manual_page_${name} ALL DEPENDS ${compressed})
-  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
-endfunction()
-install_manual_page(${PROJECT_SOURCE_DIR}/examiner/quarnel.1)
-install_manual_page(${PROJECT_SOURCE_DIR}/pack/quarnel-pack.1)
+# The tools, when they are built.
+if(QUARNEL_BUILD_TOOLS)
+  # Manual pages are installed compressed, without a time stamp in the gzip
+  # header, so that the same sources give the same bytes.
+  function(install_manual_page page)
+    get_filename_component(name ${page} NAME)
+    set(compressed ${PROJECT_BINARY_DIR}/man/${name}.gz)
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+      COMMAND gzip -9 -n -c ${page} > ${compressed}
+      DEPENDS ${page} VERBATIM)
+    add_custom_target(manual_page_${name} ALL DEPENDS ${compressed})
+    install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  endfunction()
+  install_manual_page(${PROJECT_SOURCE_DIR}/examiner/quarnel.1)
+  install_manual_page(${PROJECT_SOURCE_DIR}/pack/quarnel-pack.1)
 
-install(FILES ${PROJECT_SOURCE_DIR}/pack/quarnel-pack.bash-completion
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quarnel-pack
-  COMPONENT tools)
+  install(FILES ${PROJECT_SOURCE_DIR}/pack/quarnel-pack.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quarnel-pack
+    COMPONENT tools)
 
-install(TARGETS quarnel quarnel-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  install(TARGETS quarnel quarnel-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+endif()
 
 # The Python module, pure Python: where Debian's python3 finds modules of
 # every Python 3 version (under a prefix of your own, PYTHONPATH names it).

@@ -40,7 +40,7 @@ bool collectInputs(const fs::path& where, std::vector<fs::path>& inputs) {
     return true;
   }
   if (!fs::is_directory(where, error)) {
-    std::fprintf(stderr, "replay: %s is neither a file nor a folder\n", where.c_str());
+    std::fprintf(stderr, "replay: %s is neither a file nor a folder\n", where.string().c_str());
     return false;
   }
   std::vector<fs::path> found;
@@ -50,7 +50,7 @@ bool collectInputs(const fs::path& where, std::vector<fs::path>& inputs) {
     }
   }
   if (error) {
-    std::fprintf(stderr, "replay: cannot list %s\n", where.c_str());
+    std::fprintf(stderr, "replay: cannot list %s\n", where.string().c_str());
     return false;
   }
   std::sort(found.begin(), found.end());
@@ -77,13 +77,13 @@ int main(int argc, char** argv) {
   std::vector<char> bytes;
   for (const auto& path : inputs) {
     if (!readWholeFile(path, bytes)) {
-      std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
+      std::fprintf(stderr, "replay: cannot read %s\n", path.string().c_str());
       return 1;
     }
     // An exact-size copy, so that the sanitizer build catches a read past it.
     auto copy = std::make_unique<std::uint8_t[]>(bytes.size());
     std::copy(bytes.begin(), bytes.end(), copy.get());
-    std::fprintf(stderr, "replay: %s (%zu bytes)\n", path.c_str(), bytes.size());
+    std::fprintf(stderr, "replay: %s (%zu bytes)\n", path.string().c_str(), bytes.size());
     LLVMFuzzerTestOneInput(copy.get(), bytes.size());
   }
   std::fprintf(stderr, "replay: %zu inputs passed\n", inputs.size());

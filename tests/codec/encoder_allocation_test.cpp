@@ -29,7 +29,12 @@ void* allocate(std::size_t size) noexcept {
 void* allocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
   allocations.fetch_add(1, std::memory_order_relaxed);
   const auto align = static_cast<std::size_t>(alignment);
+#ifdef _WIN32
+  // Windows has no aligned_alloc: its aligned blocks have a free of their own.
+  return _aligned_malloc(size == 0 ? 1 : size, align);
+#else
   return std::aligned_alloc(align, (size + align - 1) / align * align);
+#endif
 }
 
 void release(void* pointer) noexcept {
@@ -37,6 +42,17 @@ void release(void* pointer) noexcept {
     releases.fetch_add(1, std::memory_order_relaxed);
   }
   std::free(pointer);
+}
+
+void releaseAligned(void* pointer) noexcept {
+#ifdef _WIN32
+  if (pointer != nullptr) {
+    releases.fetch_add(1, std::memory_order_relaxed);
+  }
+  _aligned_free(pointer);
+#else
+  release(pointer);
+#endif
 }
 
 void* orThrow(void* pointer) {
@@ -85,16 +101,16 @@ void operator delete[](void* pointer, std::size_t) noexcept {
   release(pointer);
 }
 void operator delete(void* pointer, std::align_val_t) noexcept {
-  release(pointer);
+  releaseAligned(pointer);
 }
 void operator delete[](void* pointer, std::align_val_t) noexcept {
-  release(pointer);
+  releaseAligned(pointer);
 }
 void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept {
-  release(pointer);
+  releaseAligned(pointer);
 }
 void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept {
-  release(pointer);
+  releaseAligned(pointer);
 }
 void operator delete(void* pointer, const std::nothrow_t&) noexcept {
   release(pointer);
