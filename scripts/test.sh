@@ -4,8 +4,8 @@
 # checked by lintian (no error, no warning), the suite built with clang and
 # with the arm64 cross compiler (run under qemu-aarch64), the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, quarnel-pack's tests
-# under ThreadSanitizer, and a bounded run of every fuzz target from its
-# corpus.
+# under ThreadSanitizer, a bounded run of every fuzz target from its
+# corpus, and the library cross-built for Windows with its tests under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -84,3 +84,13 @@ CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 cmake --build build/fuzz
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} ctest --test-dir build/fuzz -L fuzz-smoke --no-tests=error \
   --output-on-failure -j "$(nproc)"
+echo "== Windows x86-64 (mingw-w64, tests under wine)"
+# The library (quarnel.dll and libquarnel.a) and its tests cross-built with
+# mingw-w64, the tests run under wine; the tools are not ported yet, so the
+# tests that run them are not built. The wine prefix is made once, before
+# the tests start side by side in it.
+cmake -S . -B build/windows -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake >/dev/null
+cmake --build build/windows
+WINEDEBUG=-all WINEPREFIX="$PWD/build/windows/wine-prefix" wineboot --init >/dev/null 2>&1
+ctest --test-dir build/windows --no-tests=error --output-on-failure -j "$(nproc)"

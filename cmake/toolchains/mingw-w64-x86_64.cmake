@@ -1,0 +1,27 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 compilers, the
+# variants on POSIX threads (std::thread needs them). The tests run under
+# wine, in a prefix of the build's own, with the compilers' runtime DLLs
+# (libstdc++, libgcc, winpthread) found on WINEPATH.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The tools are not ported yet: only the library and its tests are built.
+set(QUARNEL_BUILD_TOOLS OFF CACHE BOOL "Build quarnel and quarnel-pack")
+
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
+  OUTPUT_VARIABLE quarnel_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(quarnel_gcc_runtime "${quarnel_libgcc}" DIRECTORY)
+find_program(QUARNEL_WINE NAMES wine wine64 REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
+  "WINEPATH=${quarnel_gcc_runtime}\;/usr/x86_64-w64-mingw32/lib" ${QUARNEL_WINE})
