@@ -145,6 +145,10 @@ def run(example, scratch, env):
         shown = expected.decode(errors="backslashreplace").splitlines(keepends=True)
         printed = result.stdout.decode(errors="backslashreplace").splitlines(keepends=True)
         problems.append("its output is not what the README shows:\n")
+        if stdin:
+            answers = ", ".join(repr(line) for line in stdin.decode().splitlines())
+            problems.append(f"(typed on standard input: {answers}; a question's line in the "
+                            "output goes on with what the program printed next)\n")
         problems.extend(difflib.unified_diff(shown, printed, "README", "printed", n=2))
         if problems[-1][-1:] != "\n":
             problems.append("\n\\ no line break at the end\n")

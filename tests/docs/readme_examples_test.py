@@ -68,7 +68,7 @@ CASES = [
     ("the answer typed goes to standard input", block("$ " + ASK, "Save (y/n)? y", "got y"), 0,
      []),
     ("the answer shown is the one typed", block("$ " + ASK, "Save (y/n)? y", "got n"), 1,
-     ["-Save (y/n)? got n\n", "+Save (y/n)? got y\n"]),
+     ["-Save (y/n)? got n\n", "+Save (y/n)? got y\n", "typed on standard input: 'y';"]),
     ("a blank answer is an empty line", block("$ " + ASK, "Save (y/n)? ", "got "), 0, []),
     ("a question without its answer", block("$ " + ASK, "Save (y/n)?", "got "), 1, []),
     ("several answers, in order",
