@@ -128,7 +128,8 @@ void expectBatchAgrees(const std::vector<Case>& cases, std::size_t first, std::s
     // Heap blocks of the exact sizes, one of at least a byte for no data.
     sources.emplace_back(new std::uint8_t[std::max<std::size_t>(c.data.size(), 1)]);
     std::copy(c.data.begin(), c.data.end(), sources.back().get());
-    targets.emplace_back(new std::uint8_t[std::max<std::int32_t>(c.size, 1)]);
+    targets.emplace_back(
+        new std::uint8_t[static_cast<std::size_t>(std::max<std::int32_t>(c.size, 1))]);
     for (std::size_t i = 0; i < static_cast<std::size_t>(c.size); ++i) {
       targets.back()[i] = priorByte(k, i);
     }
