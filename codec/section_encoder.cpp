@@ -5,7 +5,11 @@
 // nothing; the calls without a workspace use the calling thread's.
 #include "quarnel/encode.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "codec/encoder_memory.h"
 #include "codec/match_finder.h"
@@ -21,9 +25,37 @@ EncoderWorkspace::EncoderWorkspace() : memory_(new EncoderMemory) {}
 
 EncoderWorkspace::~EncoderWorkspace() = default;
 
+namespace {
+
+// A plain pointer, not a thread_local workspace: the first use of a
+// thread_local object with a destructor registers that destructor, and the
+// C library ends the process when the registration finds no memory. The
+// key's destructor frees the workspace when the thread ends.
+thread_local EncoderWorkspace* threadWorkspace = nullptr;
+
+void freeWorkspace(void* workspace) {
+  delete static_cast<EncoderWorkspace*>(workspace);
+}
+
+struct WorkspaceKey {
+  pthread_key_t key{};
+  bool made = false;
+  WorkspaceKey() : made(pthread_key_create(&key, freeWorkspace) == 0) {}
+};
+
+}  // namespace
+
 EncoderWorkspace& threadEncoderWorkspace() {
-  thread_local EncoderWorkspace workspace;
-  return workspace;
+  static const WorkspaceKey key;
+  if (threadWorkspace == nullptr) {
+    auto workspace = std::make_unique<EncoderWorkspace>();
+    // Neither fails but for want of memory or of the system's keys.
+    if (!key.made || pthread_setspecific(key.key, workspace.get()) != 0) {
+      throw std::bad_alloc();
+    }
+    threadWorkspace = workspace.release();
+  }
+  return *threadWorkspace;
 }
 
 EncodeAttemptView tryEncodeSection(EncoderWorkspace& workspace,
