@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""The viewer page in a real browser: headless chromium, driven through its
+DevTools protocol over a pipe, opens the page from file:// and loads the
+sample, a damaged file, a truncated one, a random one (named with markup)
+and a 200 MB one. For each the page's sections must be those of
+`quarnel-pack list --json`, decoded(n) the bytes `extract` writes, and no
+request may leave the page. The large file's walk is held halfway, and the
+page must answer scripts and open a section meanwhile. A screenshot of
+each is saved in the artifact directory.
+
+Usage: browser_test.py QUARNEL_PACK PAGE ARTIFACT_DIR
+The browser is $CHROMIUM, or chromium on PATH.
+"""
+import base64
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+pack, page, artifacts = sys.argv[1:4]
+page = os.path.abspath(page)
+os.makedirs(artifacts, exist_ok=True)
+# Bounds on waiting for a state the page reaches on its own; generous, as
+# they only end a run that went wrong.
+WAIT_SECONDS = 600
+
+
+class Browser:
+    """One chromium process; messages go over the pipe on fds 3 and 4."""
+
+    def __init__(self, profile):
+        binary = os.environ.get("CHROMIUM") or shutil.which("chromium")
+        if not binary:
+            sys.exit("chromium not found: set CHROMIUM or put it on PATH")
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--remote-debugging-pipe", "--window-size=1280,900",
+                 "--user-data-dir=" + profile]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")
+
+        def fds():
+            os.dup2(to_browser_r, 3)
+            os.dup2(from_browser_w, 4)
+
+        self.process = subprocess.Popen([binary, *flags, "about:blank"], preexec_fn=fds,
+                                        pass_fds=(3, 4), stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(artifacts, "chromium.log"), "w"))
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.buffer = b""
+        self.next_id = 1
+        self.events = []
+
+    def read_message(self):
+        while b"\0" not in self.buffer:
+            chunk = os.read(self.from_browser, 1 << 20)
+            if not chunk:
+                sys.exit("the browser closed its pipe")
+            self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def send(self, method, session=None, **params):
+        message_id = self.next_id
+        self.next_id += 1
+        message = {"id": message_id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        while True:
+            reply = self.read_message()
+            if reply.get("id") == message_id:
+                if "error" in reply:
+                    raise RuntimeError("%s: %s" % (method, reply["error"]))
+                return reply.get("result", {})
+            self.events.append(reply)
+            self.on_event(reply)
+
+    def on_event(self, event):
+        # A worker started by the page: watch its requests too.
+        if event.get("method") == "Target.attachedToTarget":
+            session = event["params"]["sessionId"]
+            self.pending_sessions.append(session)
+
+    pending_sessions = []
+
+    def close(self):
+        try:
+            self.send("Browser.close")
+        except (RuntimeError, SystemExit, OSError):
+            pass
+        try:
+            self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Page:
+    def __init__(self, browser):
+        self.b = browser
+        target = browser.send("Target.createTarget", url="about:blank")["targetId"]
+        self.session = browser.send("Target.attachToTarget", targetId=target,
+                                    flatten=True)["sessionId"]
+        self.call("Network.enable")
+        self.call("Runtime.enable")
+        self.call("Page.enable")
+        self.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False,
+                  flatten=True)
+
+    def call(self, method, **params):
+        result = self.b.send(method, self.session, **params)
+        while self.b.pending_sessions:  # workers: requests and errors seen too
+            session = self.b.pending_sessions.pop()
+            self.b.send("Network.enable", session)
+            self.b.send("Runtime.enable", session)
+        return result
+
+    def eval(self, expression, wait=False):
+        r = self.call("Runtime.evaluate", expression=expression, awaitPromise=wait,
+                      returnByValue=True)
+        if "exceptionDetails" in r:
+            raise RuntimeError("%s: %s" % (expression, r["exceptionDetails"]))
+        return r["result"].get("value")
+
+    def poll(self, expression, what):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            if self.eval(expression):
+                return
+            time.sleep(0.05)
+        raise RuntimeError("the page never reached: " + what)
+
+    def load(self, path):
+        document = self.call("DOM.getDocument")["root"]["nodeId"]
+        node = self.call("DOM.querySelector", nodeId=document, selector="#file")["nodeId"]
+        self.call("DOM.setFileInputFiles", nodeId=node, files=[os.path.abspath(path)])
+
+    def screenshot(self, name):
+        data = self.call("Page.captureScreenshot", format="png", captureBeyondViewport=False)["data"]
+        with open(os.path.join(artifacts, name + ".png"), "wb") as f:
+            f.write(base64.b64decode(data))
+
+
+def run(*args):
+    return subprocess.run(args, capture_output=True, check=False)
+
+
+def listed(path):
+    return json.loads(run(pack, "list", "--json", "--", path).stdout)["files"][0]
+
+
+def extracted(path, numbers, scratch):
+    """Each chosen section's bytes as extract --keep-broken writes them."""
+    out = tempfile.mkdtemp(dir=scratch)
+    run(pack, "extract", "--keep-broken", "-C", out, "-s", ",".join(map(str, numbers)), "--", path)
+    got = {}
+    for name in os.listdir(out):
+        with open(os.path.join(out, name), "rb") as f:
+            got[int(name.rsplit("-", 1)[1].split(".")[0])] = f.read()
+    return got
+
+
+def fixtures(scratch):
+    with open("samples/sample.dat", "rb") as f:
+        sample = f.read()
+    made = {"sample": "samples/sample.dat"}
+
+    def write(name, data):
+        path = os.path.join(scratch, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    # The first change to the second section's data that leaves it damaged.
+    for at in range(36, len(sample)):
+        data = bytearray(sample)
+        data[at] ^= 0xFF
+        path = write("damaged.dat", bytes(data))
+        if any(s["status"] == "damaged" for s in listed(path)["sections"]):
+            made["damaged"] = path
+            break
+    made["truncated"] = write("truncated.dat", sample[:-5])
+    state = 7
+    noise = bytearray()
+    for _ in range(5000):
+        state = (state * 1103515245 + 12345) % 2**31
+        noise.append(state >> 16 & 0xFF)
+    # A name and bytes with markup in them, and trailing bytes at the end.
+    made["random"] = write("<b id=markup>x&amp;.dat", sample + b"<img src=x onerror=alert(1)>"
+                           + bytes(noise) + b"<b>")
+    # 200 MB: the sample and a section of noise, over and over.
+    block = sample + bytes(noise[:4000])
+    unit = run(pack, "create", "-q", os.path.join(scratch, "unit.dat"), write("unit", block))
+    if unit.returncode != 0:
+        sys.exit("create failed: " + unit.stderr.decode())
+    with open(os.path.join(scratch, "unit.dat"), "rb") as f:
+        section = f.read()
+    big = sample + section
+    path = os.path.join(scratch, "large.dat")
+    with open(path, "wb") as f:
+        for _ in range((200 << 20) // len(big) + 1):
+            f.write(big)
+    made["large"] = path
+    return made
+
+
+def check_file(p, name, path, scratch, large=False):
+    faults = []
+    expected = listed(path)
+    p.poll("quarnelViewer.state === 'empty' || quarnelViewer.state === 'ready'", "a settled state")
+    if large:
+        p.eval("quarnelViewer.holdWalk(true)")
+    p.load(path)
+    if large:
+        # Halfway: the page answers, shows what it has and opens a section.
+        p.poll("quarnelViewer.state === 'working' && document.querySelectorAll('#table tbody tr').length > 0",
+               "rows while working")
+        p.eval("document.querySelector('#table tbody tr').click()")
+        p.poll("!document.getElementById('sectionPane').hidden", "a section opened while walking")
+        if p.eval("quarnelViewer.state") != "working":
+            faults.append("the walk went on while held")
+        p.screenshot(name + "-walking")
+        p.eval("quarnelViewer.holdWalk(false)")
+    p.poll("quarnelViewer.state === 'ready'", "ready after " + name)
+    # Names and bytes from the file are text on the page, never markup.
+    if p.eval("document.getElementById('name').textContent") != os.path.basename(path):
+        faults.append("the file's name is not shown as it is")
+    got = p.eval("JSON.stringify(quarnelViewer.sections)")
+    got = json.loads(got)
+    if got != expected["sections"]:
+        faults.append("sections differ from list --json:\n  page %s\n  list %s"
+                      % (json.dumps(got)[:2000], json.dumps(expected["sections"])[:2000]))
+    if p.eval("quarnelViewer.trailingBytes") != expected["trailingBytes"]:
+        faults.append("trailing bytes differ")
+    count = len(expected["sections"])
+    numbers = sorted({1, count // 2, count} - {0}) if large else list(range(1, count + 1))
+    want = extracted(path, numbers, scratch)
+    for n in numbers:
+        hexed = p.eval("quarnelViewer.decoded(%d).then((b) => Array.from(b, (x) => "
+                       "x.toString(16).padStart(2, '0')).join(''))" % n, wait=True)
+        if n in want and hexed != want[n].hex():
+            faults.append("decoded(%d) differs from extract" % n)
+    if count:
+        p.eval("document.querySelector('#table tbody tr').click()")
+        p.poll("!document.getElementById('sectionPane').hidden && "
+               "document.getElementById('listing').textContent.length > 0", "a section's view")
+    if p.eval("document.getElementById('markup') !== null || document.querySelector('img') !== null"):
+        faults.append("markup from the file reached the page")
+    p.screenshot(name)
+    return faults
+
+
+def main():
+    started = time.monotonic()
+    failures = []
+    with tempfile.TemporaryDirectory() as scratch:
+        files = fixtures(scratch)
+        profile = tempfile.mkdtemp(dir=scratch)
+        browser = Browser(profile)
+        try:
+            p = Page(browser)
+            p.call("Page.navigate", url="file://" + page)
+            p.poll("window.quarnelViewer && quarnelViewer.state === 'empty'", "the empty page")
+            p.screenshot("empty")
+            for name, path in files.items():
+                t = time.monotonic()
+                for fault in check_file(p, name, path, scratch, large=name == "large"):
+                    failures.append("%s: %s" % (name, fault))
+                print("%-10s %6.1f s" % (name, time.monotonic() - t))
+            p.call("Runtime.evaluate", expression="0")  # drain events
+        finally:
+            browser.close()
+        requests = [e["params"]["request"]["url"] for e in browser.events
+                    if e.get("method") == "Network.requestWillBeSent"]
+        away = [u for u in requests if not u.startswith(("file://", "blob:", "data:"))]
+        if away:
+            failures.append("requests left the page: %s" % away)
+        if not any(u.startswith("blob:") or u == "file://" + page for u in requests):
+            failures.append("no request was seen at all: the watch is broken")
+        errors = [e["params"] for e in browser.events
+                  if e.get("method") in ("Runtime.exceptionThrown",)]
+        if errors:
+            failures.append("the page threw: %s" % json.dumps(errors)[:2000])
+    for f in failures:
+        print("FAIL", f)
+    print("browser test: %d failures, %.1f s" % (len(failures), time.monotonic() - started))
+    return 1 if failures else 0
+
+
+sys.exit(main())

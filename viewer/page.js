@@ -1,0 +1,508 @@
+// The page: hands the chosen file to the worker, and shows what it finds as
+// a map, a table and one section at a time. Everything from the file is put
+// on the page as text (textContent), never as markup.
+"use strict";
+
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const statusColours = {
+    "ok": "#0072b2", "checksum mismatch": "#f0e442", "damaged": "#d55e00",
+    "truncated": "#cc79a7", "empty": "#009e73", "trailing bytes": "#222222",
+  };
+  const maxRows = 5000;  // table rows drawn at once; the totals count them all
+
+  const source = $("workerSource").textContent;
+  const worker = new Worker(URL.createObjectURL(new Blob([source], {type: "text/javascript"})));
+  const pending = new Map();
+  let nextId = 1;
+  let fileName = "";
+  let fileSize = 0;
+  let sections = [];
+  let selected = 0;      // section number shown or chosen on the map; 0 for none
+  let sortKey = "number";
+  let sortUp = true;
+  let tableDirty = false;
+
+  const api = {state: "empty", sections: [], trailingBytes: 0, error: null,
+               decoded: (number) => ask({type: "decode", number}).then((v) => v || new Uint8Array(0))};
+  // Holds the walk before its next slice, or lets it go on.
+  api.holdWalk = (held) => worker.postMessage({type: "hold", held: Boolean(held)});
+  window.quarnelViewer = api;
+
+  function ask(message) {
+    const id = nextId++;
+    return new Promise((resolve) => {
+      pending.set(id, resolve);
+      worker.postMessage(Object.assign({id}, message));
+    });
+  }
+
+  worker.onmessage = (event) => {
+    const m = event.data;
+    if (m.type === "progress") {
+      for (const e of m.entries) {
+        sections.push(Object.assign(e.section, {header: e.header}));
+      }
+      $("progress").value = m.total ? m.done / m.total : 1;
+      $("summary").textContent = sections.length + " sections, " + m.done + " of " + m.total + " bytes";
+      scheduleDraw();
+    } else if (m.type === "done") {
+      api.trailingBytes = m.trailingBytes;
+      api.sections = sections.map(plainSection);
+      api.state = "ready";
+      $("progress").value = 1;
+      $("summary").textContent = summaryText();
+      scheduleDraw();
+    } else if (m.type === "reply") {
+      const resolve = pending.get(m.id);
+      pending.delete(m.id);
+      if (resolve) resolve(m.value);
+    } else if (m.type === "error") {
+      api.error = m.text;
+      $("summary").textContent = "error: " + m.text;
+    }
+  };
+
+  // The fields `list --json` gives a section, and nothing more.
+  function plainSection(s) {
+    const {header, ...plain} = s;
+    return plain;
+  }
+
+  function summaryText() {
+    const problems = sections.filter((s) => s.status !== "ok").length;
+    return sections.length + " sections, " + fileSize + " bytes; " +
+      (problems ? problems + (problems === 1 ? " problem" : " problems") : "all ok") +
+      (api.trailingBytes ? "; " + api.trailingBytes + " trailing bytes" : "");
+  }
+
+  function open(file) {
+    if (!file) return;
+    fileName = file.name;
+    fileSize = file.size;
+    sections = [];
+    selected = 0;
+    api.state = "working";
+    api.sections = [];
+    api.trailingBytes = 0;
+    $("name").textContent = file.name;
+    $("hint").hidden = true;
+    $("mapPane").hidden = false;
+    $("tablePane").hidden = false;
+    $("sectionPane").hidden = true;
+    $("progress").value = 0;
+    worker.postMessage({type: "open", file});
+    scheduleDraw();
+  }
+
+  $("file").addEventListener("change", (e) => open(e.target.files[0]));
+  const drop = $("drop");
+  drop.addEventListener("dragover", (e) => { e.preventDefault(); drop.classList.add("dragging"); });
+  drop.addEventListener("dragleave", () => drop.classList.remove("dragging"));
+  drop.addEventListener("drop", (e) => {
+    e.preventDefault();
+    drop.classList.remove("dragging");
+    open(e.dataTransfer.files[0]);
+  });
+
+  // ---- Legend and map ------------------------------------------------------
+
+  for (const [name, colour] of Object.entries(statusColours)) {
+    const li = document.createElement("li");
+    li.textContent = name;
+    li.style.setProperty("--swatch", colour);
+    $("legend").append(li);
+  }
+
+  let drawQueued = false;
+  function scheduleDraw() {
+    tableDirty = true;
+    if (drawQueued) return;
+    drawQueued = true;
+    requestAnimationFrame(() => {
+      drawQueued = false;
+      drawMap();
+      if (tableDirty) drawTable();
+    });
+  }
+
+  function shade(colour, ratio) {
+    // Well-packed sections (low ratio) are lighter; ratio 1 and above, full colour.
+    const r = ratio === null ? 1 : Math.min(1, Math.max(0, ratio));
+    const k = 0.45 + 0.55 * r;
+    const c = [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
+    return "rgb(" + c.map((v) => Math.round(255 - (255 - v) * k)).join(",") + ")";
+  }
+
+  const map = $("map");
+  function mapSize() {
+    const w = Math.max(100, Math.floor(map.clientWidth));
+    const h = 120;
+    if (map.width !== w || map.height !== h) { map.width = w; map.height = h; }
+    return [w, h];
+  }
+
+  // Pixels are laid out row by row; a byte offset maps to a pixel index.
+  function pixelOf(offset, cells) {
+    return fileSize ? Math.floor(offset / fileSize * cells) : 0;
+  }
+
+  function drawMap() {
+    const [w, h] = mapSize();
+    const g = map.getContext("2d");
+    g.fillStyle = "#fff";
+    g.fillRect(0, 0, w, h);
+    const cells = w * h;
+    const paint = (from, to, style) => {
+      g.fillStyle = style;
+      for (let p = from; p < to;) {
+        const y = Math.floor(p / w);
+        const x = p % w;
+        const run = Math.min(to - p, w - x);
+        g.fillRect(x, y, run, 1);
+        p += run;
+      }
+    };
+    const span = (s) => {
+      const from = pixelOf(s.offset, cells);
+      return [from, Math.max(from + 1, pixelOf(s.offset + s.packedSize, cells))];
+    };
+    // Sound sections first, then problems over them, so that a small broken
+    // section among large sound ones still shows.
+    for (const pass of [true, false]) {
+      for (const s of sections) {
+        if ((s.status === "ok") !== pass) continue;
+        const [from, to] = span(s);
+        paint(from, Math.min(to, cells), shade(statusColours[s.status] || "#888888", s.ratio));
+      }
+    }
+    if (api.trailingBytes) {
+      paint(Math.max(0, pixelOf(fileSize - api.trailingBytes, cells)), cells,
+            statusColours["trailing bytes"]);
+    }
+    const s = sections[selected - 1];
+    if (s) {
+      const [from, to] = span(s);
+      g.strokeStyle = "#000";
+      g.lineWidth = 2;
+      const y0 = Math.floor(from / w), y1 = Math.floor((to - 1) / w);
+      if (y0 === y1) g.strokeRect((from % w) - 1, y0 - 1, to - from + 2, 3);
+      else g.strokeRect(0, y0 - 1, w, y1 - y0 + 3);
+    }
+  }
+
+  function sectionAtPixel(event) {
+    const [w, h] = mapSize();
+    const r = map.getBoundingClientRect();
+    const x = Math.floor((event.clientX - r.left) / r.width * w);
+    const y = Math.floor((event.clientY - r.top) / r.height * h);
+    const offset = (y * w + x + 0.5) / (w * h) * fileSize;
+    let lo = 0, hi = sections.length - 1, found = -1;
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      if (sections[mid].offset <= offset) { found = mid; lo = mid + 1; } else hi = mid - 1;
+    }
+    const s = sections[found];
+    return s && offset < s.offset + Math.max(s.packedSize, 1) + fileSize / (w * h) ? s : null;
+  }
+
+  function headerText(s) {
+    return "section " + s.number + " at offset " + s.offset + "\n" +
+      "CH " + s.ch + "  checksum " + hex2(s.checksum) +
+      "  computed " + (s.computedChecksum === null ? "-" : hex2(s.computedChecksum)) + "\n" +
+      "packed " + s.packedSize + "  unpacked " + s.unpackedSize +
+      "  ratio " + (s.ratio === null ? "-" : s.ratio.toFixed(3)) + "\n" +
+      "status " + s.status + (s.fault ? " (" + s.fault + ")" : "") +
+      (s.missingBytes ? "\n" + s.missingBytes + " data bytes missing" : "");
+  }
+
+  map.addEventListener("mousemove", (e) => {
+    const s = sectionAtPixel(e);
+    const tip = $("tip");
+    if (!s) { tip.hidden = true; return; }
+    tip.textContent = headerText(s);
+    tip.style.left = Math.min(e.clientX + 14, innerWidth - 260) + "px";
+    tip.style.top = (e.clientY + 14) + "px";
+    tip.hidden = false;
+  });
+  map.addEventListener("mouseleave", () => { $("tip").hidden = true; });
+  map.addEventListener("click", (e) => { const s = sectionAtPixel(e); if (s) openSection(s.number); });
+  map.addEventListener("keydown", (e) => {
+    if (!sections.length) return;
+    const step = {ArrowRight: 1, ArrowDown: 10, ArrowLeft: -1, ArrowUp: -10, Home: -1e12, End: 1e12}[e.key];
+    if (step) {
+      e.preventDefault();
+      selected = Math.min(sections.length, Math.max(1, (selected || 1) + (selected ? step : 0)));
+      $("summary").textContent = headerText(sections[selected - 1]).replace(/\n/g, "; ");
+      drawMap();
+    } else if (e.key === "Enter" && selected) {
+      openSection(selected);
+    }
+  });
+  addEventListener("resize", scheduleDraw);
+
+  // ---- Table ---------------------------------------------------------------
+
+  const hex2 = (v) => "0x" + v.toString(16).padStart(2, "0");
+  const columns = [
+    ["section", "number", (s) => String(s.number)],
+    ["offset", "offset", (s) => String(s.offset)],
+    ["CH", "ch", (s) => String(s.ch)],
+    ["checksum", "checksum", (s) => hex2(s.checksum)],
+    ["computed", "computedChecksum", (s) => s.computedChecksum === null ? "-" : hex2(s.computedChecksum)],
+    ["packed", "packedSize", (s) => String(s.packedSize)],
+    ["unpacked", "unpackedSize", (s) => String(s.unpackedSize)],
+    ["ratio", "ratio", (s) => s.ratio === null ? "-" : s.ratio.toFixed(3)],
+    ["status", "status", (s) => s.status],
+  ];
+
+  const headRow = document.createElement("tr");
+  for (const [title, key] of columns) {
+    const th = document.createElement("th");
+    th.textContent = title;
+    th.tabIndex = 0;
+    th.setAttribute("aria-sort", "none");
+    const sortBy = () => {
+      sortUp = sortKey === key ? !sortUp : true;
+      sortKey = key;
+      drawTable();
+    };
+    th.addEventListener("click", sortBy);
+    th.addEventListener("keydown", (e) => { if (e.key === "Enter" || e.key === " ") { e.preventDefault(); sortBy(); } });
+    headRow.append(th);
+  }
+  $("table").tHead.append(headRow);
+
+  function compare(a, b) {
+    const x = a[sortKey], y = b[sortKey];
+    const d = x === y ? a.number - b.number
+      : x === null ? -1 : y === null ? 1 : x < y ? -1 : 1;
+    return sortUp ? d : -d;
+  }
+
+  function cellRow(cells, swatch) {
+    const tr = document.createElement("tr");
+    cells.forEach((text, i) => {
+      const td = document.createElement("td");
+      if (swatch && i === cells.length - 1) {
+        const box = document.createElement("span");
+        box.className = "status-swatch";
+        box.style.background = swatch;
+        td.append(box);
+      }
+      td.append(document.createTextNode(text));
+      tr.append(td);
+    });
+    return tr;
+  }
+
+  function drawTable() {
+    tableDirty = false;
+    for (const th of headRow.children) th.setAttribute("aria-sort", "none");
+    const sorted = headRow.children[columns.findIndex((c) => c[1] === sortKey)];
+    sorted.setAttribute("aria-sort", sortUp ? "ascending" : "descending");
+    const rows = sections.slice().sort(compare).slice(0, maxRows);
+    const body = document.createElement("tbody");
+    for (const s of rows) {
+      const tr = cellRow(columns.map((c) => c[2](s)), statusColours[s.status]);
+      tr.tabIndex = 0;
+      if (s.status !== "ok") tr.className = "problem";
+      tr.addEventListener("click", () => openSection(s.number));
+      tr.addEventListener("keydown", (e) => {
+        if (e.key === "Enter") openSection(s.number);
+        else if (e.key === "ArrowDown" && tr.nextSibling) { e.preventDefault(); tr.nextSibling.focus(); }
+        else if (e.key === "ArrowUp" && tr.previousSibling) { e.preventDefault(); tr.previousSibling.focus(); }
+      });
+      body.append(tr);
+    }
+    $("table").tBodies[0].replaceWith(body);
+    const packed = sections.reduce((t, s) => t + s.packedSize, 0);
+    const unpacked = sections.reduce((t, s) => t + s.unpackedSize, 0);
+    const problems = sections.filter((s) => s.status !== "ok").length +
+      (api.state === "ready" && (api.trailingBytes || !sections.length) ? 1 : 0);
+    const foot = document.createElement("tfoot");
+    foot.append(cellRow(["total", "", "", "", "", String(packed), String(unpacked),
+      unpacked ? (packed / unpacked).toFixed(3) : "-",
+      api.state !== "ready" ? "walking…" : problems ? problems + (problems === 1 ? " problem" : " problems") : "ok"]));
+    if (api.trailingBytes) {
+      const tr = document.createElement("tr");
+      const td = document.createElement("td");
+      td.colSpan = columns.length;
+      td.textContent = "trailing bytes: " + api.trailingBytes + " (too few for a section header; not walked)";
+      tr.append(td);
+      foot.append(tr);
+    }
+    $("table").tFoot.replaceWith(foot);
+    $("tableNote").textContent = sections.length > maxRows
+      ? "showing " + maxRows + " of " + sections.length + " rows in this order" : "";
+  }
+
+  // ---- Saving --------------------------------------------------------------
+
+  function save(blob, name) {
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+  const stem = () => fileName.replace(/\.[^.]*$/, "") || "section";
+  $("saveJoined").addEventListener("click", async () => {
+    const blob = await ask({type: "joined"});
+    if (blob) save(blob, stem() + ".out");
+  });
+  $("saveSection").addEventListener("click", async () => {
+    if (!selected) return;
+    const bytes = await api.decoded(selected);
+    save(new Blob([bytes]), stem() + "-" + selected + ".bin");
+  });
+
+  // ---- One section ---------------------------------------------------------
+
+  $("closeSection").addEventListener("click", closeSection);
+  addEventListener("keydown", (e) => { if (e.key === "Escape") closeSection(); });
+  function closeSection() {
+    $("sectionPane").hidden = true;
+    map.focus();
+  }
+
+  const headerFields = [
+    "CH", "checksum", "unused", "unused", "unpacked (hi)", "unpacked (lo)",
+    "unused", "unused", "packed (hi)", "packed (lo)"];
+
+  function showHeader(s, bytes) {
+    const t = $("headerBytes");
+    t.replaceChildren();
+    const rows = [["byte", (i) => String(i)], ["hex", (i) => bytes[i] === undefined ? "" : bytes[i].toString(16).padStart(2, "0")],
+                  ["field", (i) => headerFields[i]]];
+    for (const [title, cell] of rows) {
+      const tr = document.createElement("tr");
+      const th = document.createElement("th");
+      th.textContent = title;
+      tr.append(th);
+      for (let i = 0; i < 10; ++i) {
+        const td = document.createElement("td");
+        td.textContent = cell(i);
+        tr.append(td);
+      }
+      t.append(tr);
+    }
+    const tr = document.createElement("tr");
+    const td = document.createElement("td");
+    td.colSpan = 11;
+    td.textContent = headerText(s).replace(/\n/g, "; ");
+    tr.append(td);
+    t.append(tr);
+  }
+
+  const printable = (b) => b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : ".";
+  let view = null;  // the open section: {commands, byteCommand, hexCells, textCells, lines}
+
+  async function openSection(number) {
+    const s = sections[number - 1];
+    if (!s) return;
+    selected = number;
+    drawMap();
+    const d = await ask({type: "details", number});
+    if (!d || selected !== number) return;
+    $("sectionTitle").textContent = "Section " + number + " — " + s.status + (s.fault ? " (" + s.fault + ")" : "");
+    showHeader(s, d.headerBytes);
+    showBytes(d);
+    $("sectionPane").hidden = false;
+    $("hex").focus();
+    $("sectionPane").scrollIntoView({block: "start"});
+  }
+
+  function showBytes(d) {
+    const out = d.output;
+    const byteCommand = new Int32Array(out.length).fill(-1);
+    d.commands.forEach((c, i) => {
+      if (c.failed) return;
+      for (let j = c.outputEnd - c.length; j < c.outputEnd; ++j) byteCommand[j] = i;
+    });
+    const hex = $("hex");
+    hex.replaceChildren();
+    const hexCells = [], textCells = [];
+    const frag = document.createDocumentFragment();
+    for (let row = 0; row < out.length; row += 16) {
+      frag.append(document.createTextNode(row.toString(16).padStart(6, "0") + "  "));
+      const texts = [];
+      for (let k = 0; k < 16; ++k) {
+        const j = row + k;
+        if (j >= out.length) { frag.append(document.createTextNode("   ")); continue; }
+        const a = document.createElement("span");
+        const b = document.createElement("span");
+        a.className = b.className = "b";
+        a.textContent = out[j].toString(16).padStart(2, "0");
+        b.textContent = printable(out[j]);
+        a.dataset.i = b.dataset.i = j;
+        const c = d.commands[byteCommand[j]];
+        if (c) {
+          const cost = c.bits / c.length;  // stream bits per byte produced
+          const colour = c.kind.endsWith("lit") ? "var(--lit)" : "var(--cpy)";
+          a.style.background = b.style.background =
+            "rgba(" + colour + "," + Math.min(0.9, 0.08 + cost / 14).toFixed(2) + ")";
+        }
+        hexCells.push(a);
+        textCells.push(b);
+        frag.append(a, document.createTextNode(" "));
+        texts.push(b);
+      }
+      frag.append(document.createTextNode(" "), ...texts, document.createTextNode("\n"));
+    }
+    hex.append(frag);
+
+    // The listing: one line per line of the dump; command i is the line
+    // after the section, header and spare lines.
+    const listing = $("listing");
+    listing.replaceChildren();
+    const lines = d.listing.replace(/\n$/, "").split("\n").map((text) => {
+      const div = document.createElement("div");
+      div.textContent = text;
+      listing.append(div);
+      return div;
+    });
+    const firstCommand = lines.findIndex((l, i) => i >= 2 && !/^  (spare|#)/.test(l.textContent));
+    const commandLine = (i) => firstCommand >= 0 ? lines[firstCommand + i] : undefined;
+    d.commands.forEach((c, i) => {
+      const line = commandLine(i);
+      if (!line || c.failed) return;
+      line.className = "cmd";
+      line.addEventListener("click", () => mark(c.outputEnd - 1, true));
+    });
+    view = {d, byteCommand, hexCells, textCells, commandLine, marked: []};
+  }
+
+  // Marks byte j, its command's line and (for a copy) the bytes it came from.
+  function mark(j, scrollHex) {
+    if (!view) return;
+    for (const el of view.marked) el.classList.remove("sel", "src", "on");
+    view.marked = [];
+    const add = (el, cls) => { if (el) { el.classList.add(cls); view.marked.push(el); } };
+    add(view.hexCells[j], "sel");
+    add(view.textCells[j], "sel");
+    const i = view.byteCommand[j];
+    const c = view.d.commands[i];
+    if (!c) return;
+    const line = view.commandLine(i);
+    add(line, "on");
+    if (line) line.scrollIntoView({block: "nearest"});
+    if (!c.kind.endsWith("lit")) {
+      for (let k = c.outputEnd - c.length; k < c.outputEnd; ++k) {
+        add(view.hexCells[k + c.offset + 1], "src");
+        add(view.textCells[k + c.offset + 1], "src");
+      }
+    }
+    if (scrollHex && view.hexCells[j]) view.hexCells[j].scrollIntoView({block: "nearest"});
+  }
+
+  const hexBox = $("hex");
+  hexBox.addEventListener("mouseover", (e) => {
+    if (e.target.dataset && e.target.dataset.i !== undefined) mark(Number(e.target.dataset.i), false);
+  });
+  hexBox.addEventListener("click", (e) => {
+    if (e.target.dataset && e.target.dataset.i !== undefined) mark(Number(e.target.dataset.i), false);
+  });
+})();
