@@ -80,3 +80,10 @@ set(QUARNEL_PYTHON_DIR lib/python3/dist-packages CACHE STRING
   "Where the Python module is installed, relative to the prefix")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/quarnel DESTINATION ${QUARNEL_PYTHON_DIR}
   COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+
+# The viewer page (scripts/viewer.sh builds it with emscripten), when given:
+# one self-contained HTML file, opened in a browser from the disk.
+set(QUARNEL_VIEWER_PAGE "" CACHE FILEPATH "The built quarnel-viewer.html to install, if any")
+if(QUARNEL_VIEWER_PAGE)
+  install(FILES ${QUARNEL_VIEWER_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/quarnel COMPONENT tools)
+endif()

@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 dir=build/package
+# The viewer page goes into the quarnel package, under /usr/share/quarnel.
+scripts/viewer.sh >/dev/null
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
@@ -17,7 +19,8 @@ export CFLAGS CXXFLAGS LDFLAGS
 # A fresh configuration each time, so that the flags above are the ones used.
 rm -rf "$dir"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DQUARNEL_WERROR=ON -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_DEBIAN_DOCS=ON >/dev/null
+  -DQUARNEL_WERROR=ON -DQUARNEL_BUILD_TESTS=OFF -DQUARNEL_DEBIAN_DOCS=ON \
+  -DQUARNEL_VIEWER_PAGE="$PWD/build/viewer/quarnel-viewer.html" >/dev/null
 cmake --build "$dir"
 (cd "$dir" && cpack -G DEB >/dev/null)
 

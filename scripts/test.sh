@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build with warnings as errors, its
-# install used from C, CMake, pkg-config and Python, the Debian packages
-# checked by lintian (no error, no warning), the suite built with clang and
+# Builds and runs every test: the release build with warnings as errors,
+# the viewer page (its WebAssembly codec against the tools, and the page in
+# headless chromium), the release build's install used from C, CMake,
+# pkg-config and Python, the Debian packages checked by lintian (no error,
+# no warning), the suite built with clang and
 # with the arm64 cross compiler (run under qemu-aarch64), the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, quarnel-pack's tests
 # under ThreadSanitizer, a bounded run of every fuzz target from its
@@ -20,6 +22,12 @@ run_suite() {
 
 echo "== release build"
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
+echo "== viewer page: the WebAssembly codec against the tools, and the page in a browser"
+# The screenshots of the browser test are left in build/viewer/artifacts.
+scripts/viewer.sh
+python3 tests/viewer/wasm_native_test.py build/release/pack/quarnel-pack build/viewer .
+python3 tests/viewer/browser_test.py build/release/pack/quarnel-pack build/viewer/quarnel-viewer.html \
+  build/viewer/artifacts
 echo "== install into a temporary prefix, used as the README shows"
 tests/install/run_install_test.sh build/release
 echo "== Debian packages, lintian, and the library from them"

@@ -7,6 +7,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 out=build/viewer
 mkdir -p "$out"
+page=$out/quarnel-viewer.html
+# Up to date when nothing it is made from is newer.
+if [ -f "$page" ] && [ -z "$(find codec include pack viewer scripts/viewer.sh -newer "$page" -print -quit)" ]; then
+  echo "$page"
+  exit 0
+fi
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 exports=_qv_walk,_qv_decode,_qv_ratio,_qv_status_name,_qv_fault_name,_qv_trace,_qv_dump,_qv_alloc,_qv_free
 # The codec's own sources, and the dump listing's wording from quarnel-pack,
@@ -35,6 +41,7 @@ for mark, value in [("/*STYLE*/", text(src / "page.css")), ("/*WORKER*/", worker
                     ("/*PAGE*/", text(src / "page.js"))]:
     assert page.count(mark) == 1, mark
     page = page.replace(mark, value)
-(out / "quarnel-viewer.html").write_text(page)
+(out / "quarnel-viewer.html.tmp").write_text(page)
 PY
-echo "$out/quarnel-viewer.html"
+mv "$page.tmp" "$page"
+echo "$page"
