@@ -251,9 +251,32 @@ def check_file(p, name, path, scratch, large=False):
         p.eval("document.querySelector('#table tbody tr').click()")
         p.poll("!document.getElementById('sectionPane').hidden && "
                "document.getElementById('listing').textContent.length > 0", "a section's view")
+    if name == "sample":
+        faults += check_copy_view(p)
     if p.eval("document.getElementById('markup') !== null || document.querySelector('img') !== null"):
         faults.append("markup from the file reached the page")
     p.screenshot(name)
+    return faults
+
+
+def check_copy_view(p):
+    """The sample's second section: its first 56 bytes are copied from 28
+    bytes on (`longcopy L=55 d=27`, out 0-55 from 28-83). Pointing at byte 0
+    marks its command's line and those source bytes, in hex and text."""
+    p.eval("document.querySelectorAll('#table tbody tr')[1].click()")
+    p.poll("document.getElementById('sectionTitle').textContent.startsWith('Section 2')",
+           "section 2 open")
+    p.eval("document.querySelector('#hex span[data-i=\"0\"]').dispatchEvent("
+           "new MouseEvent('mouseover', {bubbles: true}))")
+    faults = []
+    marked = p.eval("JSON.stringify(Array.from(document.querySelectorAll('#hex .src'), "
+                    "(e) => Number(e.dataset.i)))")
+    if sorted(json.loads(marked)) != sorted(list(range(28, 84)) * 2):
+        faults.append("the bytes byte 0 was copied from are not the ones marked: " + marked)
+    line = p.eval("(document.querySelector('#listing .on') || {}).textContent")
+    if not line or not line.startswith("  longcopy L=55 d=27 "):
+        faults.append("the listing does not mark byte 0's command: %r" % line)
+    p.screenshot("sample-copy")
     return faults
 
 
