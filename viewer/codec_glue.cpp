@@ -58,12 +58,18 @@ EMSCRIPTEN_KEEPALIVE int qv_walk(const std::uint8_t* src, std::uint32_t size, st
   if (n <= 0) {
     return static_cast<int>(n);
   }
-  const double fields[] = {static_cast<double>(s.offset), static_cast<double>(s.size),
-                           static_cast<double>(s.ch),     static_cast<double>(s.checksum),
-                           s.unpacked_size * 1.0,         s.packed_size * 1.0,
-                           s.data_length * 1.0,           s.status * 1.0,
-                           s.fault * 1.0,                 s.computed_checksum * 1.0,
-                           s.unread_bytes * 1.0,          s.missing_bytes * 1.0};
+  const double fields[] = {static_cast<double>(s.offset),
+                           static_cast<double>(s.size),
+                           static_cast<double>(s.ch),
+                           static_cast<double>(s.checksum),
+                           s.unpacked_size * 1.0,
+                           s.packed_size * 1.0,
+                           s.data_length * 1.0,
+                           s.status * 1.0,
+                           s.fault * 1.0,
+                           s.computed_checksum * 1.0,
+                           s.unread_bytes * 1.0,
+                           s.missing_bytes * 1.0};
   for (int i = 0; i < 12; ++i) {
     out[i] = fields[i];
   }
@@ -144,8 +150,8 @@ EMSCRIPTEN_KEEPALIVE int qv_trace(const std::uint8_t* src, std::uint32_t size, s
 
 // The section's item of the dump listing, for section `number` at file
 // offset `offset`; size may be short of the header's length (truncated).
-EMSCRIPTEN_KEEPALIVE const char* qv_dump(const std::uint8_t* src, std::uint32_t size,
-                                         double number, double offset) {
+EMSCRIPTEN_KEEPALIVE const char* qv_dump(const std::uint8_t* src, std::uint32_t size, double number,
+                                         double offset) {
   dumpText.clear();
   if (size < headerSize) {
     return dumpText.c_str();

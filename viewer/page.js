@@ -52,7 +52,8 @@
       api.state = "ready";
       $("progress").value = 1;
       $("summary").textContent = summaryText();
-      scheduleDraw();
+      drawMap();  // at once: once ready, the page shows the whole file
+      drawTable();
     } else if (m.type === "reply") {
       const resolve = pending.get(m.id);
       pending.delete(m.id);
@@ -301,7 +302,8 @@
     for (const th of headRow.children) th.setAttribute("aria-sort", "none");
     const sorted = headRow.children[columns.findIndex((c) => c[1] === sortKey)];
     sorted.setAttribute("aria-sort", sortUp ? "ascending" : "descending");
-    const rows = sections.slice().sort(compare).slice(0, maxRows);
+    const inFileOrder = sortKey === "number" && sortUp;
+    const rows = inFileOrder ? sections.slice(0, maxRows) : sections.slice().sort(compare).slice(0, maxRows);
     const body = document.createElement("tbody");
     for (const s of rows) {
       const tr = cellRow(columns.map((c) => c[2](s)), statusColours[s.status]);
