@@ -15,6 +15,9 @@
   const worker = new Worker(URL.createObjectURL(new Blob([source], {type: "text/javascript"})));
   const pending = new Map();
   let nextId = 1;
+  // Sections keep, beside the fields of list --json, their header bytes and
+  // the bytes they take in the file (for a truncated one, what is left),
+  // which is their room on the map.
   let fileName = "";
   let fileSize = 0;
   let sections = [];
@@ -41,7 +44,7 @@
     const m = event.data;
     if (m.type === "progress") {
       for (const e of m.entries) {
-        sections.push(Object.assign(e.section, {header: e.header}));
+        sections.push(Object.assign(e.section, {header: e.header, bytesInFile: e.size}));
       }
       $("progress").value = m.total ? m.done / m.total : 1;
       $("summary").textContent = sections.length + " sections, " + m.done + " of " + m.total + " bytes";
@@ -66,7 +69,7 @@
 
   // The fields `list --json` gives a section, and nothing more.
   function plainSection(s) {
-    const {header, ...plain} = s;
+    const {header, bytesInFile, ...plain} = s;
     return plain;
   }
 
@@ -166,7 +169,7 @@
     };
     const span = (s) => {
       const from = pixelOf(s.offset, cells);
-      return [from, Math.max(from + 1, pixelOf(s.offset + s.packedSize, cells))];
+      return [from, Math.max(from + 1, pixelOf(s.offset + s.bytesInFile, cells))];
     };
     // Sound sections first, then problems over them, so that a small broken
     // section among large sound ones still shows.
@@ -204,7 +207,7 @@
       if (sections[mid].offset <= offset) { found = mid; lo = mid + 1; } else hi = mid - 1;
     }
     const s = sections[found];
-    return s && offset < s.offset + Math.max(s.packedSize, 1) + fileSize / (w * h) ? s : null;
+    return s && offset < s.offset + s.bytesInFile + fileSize / (w * h) ? s : null;
   }
 
   function headerText(s) {
