@@ -168,9 +168,10 @@ def extracted(path, numbers, scratch):
 
 
 def fixtures(scratch):
-    with open("samples/sample.dat", "rb") as f:
+    sample_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../samples/sample.dat")
+    with open(sample_path, "rb") as f:
         sample = f.read()
-    made = {"sample": "samples/sample.dat"}
+    made = {"sample": sample_path}
 
     def write(name, data):
         path = os.path.join(scratch, name)
