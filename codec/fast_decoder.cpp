@@ -936,7 +936,11 @@ DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target,
 }
 
 int bestInterleave() {
+#if defined(__x86_64__)
   return canMapAdvances() ? 1 : 2;
+#else
+  return 2;  // the mapped loop is x86-64's alone
+#endif
 }
 
 void decodeSectionsFastUsing(FastLoop loop, int width, const FastJob* jobs, DecodeResult* results,
