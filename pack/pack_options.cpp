@@ -416,6 +416,15 @@ const std::vector<CommandRule>& commandRules() {
        "an input file and an output file",
        "[-f] [-q|-v]",
        "re-encode IN's sound sections at the optimum"},
+      {Command::recover,
+       "recover",
+       runRecover,
+       {Option::force, Option::verbose, Option::quiet},
+       "IN OUT",
+       "an input file and an output file",
+       "[-f] [-q|-v]",
+       "copy IN's sound sections to OUT, leaving out\n"
+       "what is broken; report each range left out"},
       // help, like -h and -V, ignores what follows it (see parseArguments).
       {Command::help, "help", runHelp, {}, "", "no operands", "", "show this text"},
       {Command::version, nullptr, runVersion, {}, "", "no operands", "", ""},

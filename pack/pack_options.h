@@ -27,6 +27,7 @@ enum class Command : std::uint8_t {
   dump,
   assemble,
   optimize,
+  recover,
   help,
   version
 };

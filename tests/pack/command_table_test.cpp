@@ -404,7 +404,8 @@ Mismatches checkManual(const std::string& roff) {
 TEST(CommandTable, EveryCommandHasOneRowAndEveryWordOneCommand) {
   for (const Command command :
        {Command::create, Command::extract, Command::list, Command::test, Command::dump,
-        Command::assemble, Command::optimize, Command::help, Command::version}) {
+        Command::assemble, Command::optimize, Command::recover, Command::help,
+        Command::version}) {
     const auto rows =
         std::count_if(commandRules().begin(), commandRules().end(),
                       [command](const CommandRule& r) { return r.command == command; });
@@ -462,6 +463,8 @@ TEST(CommandTable, HelpCommandLinesKeepTheirLayout) {
             "  assemble [-f] LISTING OUT      write the file a listing states (- for standard\n"
             "                                 input or output); dump | assemble gives IN back\n"
             "  optimize [-f] [-q|-v] IN OUT   re-encode IN's sound sections at the optimum\n"
+            "  recover [-f] [-q|-v] IN OUT    copy IN's sound sections to OUT, leaving out\n"
+            "                                 what is broken; report each range left out\n"
             "  help                           show this text\n"
             "\n");
 }

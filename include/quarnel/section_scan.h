@@ -1,0 +1,58 @@
+// Finding sections anywhere in a buffer. A file of sections has no mark
+// and no index, so a section is known only by being sound where it stands:
+// its header's sizes fit the buffer, its data decodes without a fault, the
+// decoding fetches every data byte exactly, and the checksum matches. Sound
+// sections that follow each other with nothing between them form a run.
+//
+// A cheap look at the header's sizes rejects almost every offset of data
+// that holds no sections before anything is decoded. Nothing here
+// allocates, throws or reads outside the buffer; the scratch a call takes
+// receives decoded bytes and must hold maxSectionBytes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "quarnel/api.h"
+#include "quarnel/section_header.h"
+
+namespace quarnel {
+
+inline constexpr std::size_t scanScratchBytes = maxSectionBytes;
+
+// Sound sections that chain: the first at offset, each next header right
+// after the one before, length bytes in all.
+struct SectionRun {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  std::uint64_t sections = 0;
+  std::uint64_t decodedBytes = 0;
+};
+
+// Whether the 10 bytes at offset could start a sound section: a header is
+// there, the data is at least one byte and inside the buffer, the decoded
+// size is not 0. Only the header is read.
+[[nodiscard]] QUARNEL_API bool plausibleSectionAt(std::span<const std::uint8_t> buffer,
+                                                  std::uint64_t offset) noexcept;
+
+// The size in the buffer of the sound section at offset, header included;
+// 0 when none starts there.
+[[nodiscard]] QUARNEL_API std::uint32_t soundSectionAt(std::span<const std::uint8_t> buffer,
+                                                       std::uint64_t offset,
+                                                       std::span<std::uint8_t> scratch) noexcept;
+
+// The run of sound sections that starts at offset (no sections when none
+// starts there).
+[[nodiscard]] QUARNEL_API SectionRun runAt(std::span<const std::uint8_t> buffer,
+                                           std::uint64_t offset,
+                                           std::span<std::uint8_t> scratch) noexcept;
+
+// The first run that starts at or after from and either holds at least
+// minSections sections or ends exactly at the buffer's end; a run with no
+// sections, at the buffer's end, when there is none. Offsets inside a
+// shorter run are searched too, since a false start may hide a true one.
+[[nodiscard]] QUARNEL_API SectionRun nextSectionRun(std::span<const std::uint8_t> buffer,
+                                                    std::uint64_t from, std::uint64_t minSections,
+                                                    std::span<std::uint8_t> scratch) noexcept;
+
+}  // namespace quarnel
