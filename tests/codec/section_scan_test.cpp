@@ -1,0 +1,224 @@
+// The scan on generated images: sections the encoder made, placed in
+// filler of several kinds at chosen offsets. Every placed section must be
+// found, in runs exactly where sections chain, and nothing else.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quarnel/encode.h"
+#include "quarnel/section_scan.h"
+
+namespace quarnel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes section(std::uint32_t seed, std::size_t size) {
+  std::mt19937 random(seed);
+  Bytes content(size);
+  for (std::uint8_t& b : content) {
+    b = static_cast<std::uint8_t>('a' + random() % 6);  // compressible, not trivially
+  }
+  EncodedSection encoded = encodeSection(content);
+  EXPECT_EQ(encoded.status, EncodeStatus::ok);
+  return encoded.bytes;
+}
+
+enum class Filler { random, machineCode, text };
+
+Bytes filler(Filler kind, std::size_t size) {
+  Bytes bytes;
+  if (kind == Filler::machineCode) {
+    // A system program: this test's own file holds sections among its
+    // fixtures, which the scan rightly finds.
+    std::ifstream program("/bin/sh", std::ios::binary);
+    const Bytes code{std::istreambuf_iterator<char>(program), {}};
+    EXPECT_GT(code.size(), 4096u);
+    while (!code.empty() && bytes.size() < size) {
+      bytes.insert(bytes.end(), code.begin(), code.end());
+    }
+    bytes.resize(size);
+    return bytes;
+  }
+  std::mt19937 random(7);
+  static const char* const words[] = {"the ", "section ", "of ", "a ", "file\n", "bytes ", "run "};
+  while (bytes.size() < size) {
+    if (kind == Filler::random) {
+      bytes.push_back(static_cast<std::uint8_t>(random()));
+    } else {
+      for (const char* c = words[random() % 7]; *c != '\0'; ++c) {
+        bytes.push_back(static_cast<std::uint8_t>(*c));
+      }
+    }
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+struct Placement {
+  const char* name;
+  std::size_t fillerSize;
+  // Offsets where a section goes, in order; -1 means right after the one
+  // before, -2 at the very end, -3 one byte after the one before.
+  std::vector<long> offsets;
+};
+
+struct Image {
+  Bytes bytes;
+  std::vector<SectionRun> runs;  // what the scan must find
+};
+
+Image place(const Placement& p, Filler kind) {
+  Image image{filler(kind, p.fillerSize), {}};
+  std::uint32_t seed = 1;
+  std::uint64_t end = 0;
+  for (const long wanted : p.offsets) {
+    const Bytes s = section(seed, 200 + seed * 37);
+    ++seed;
+    const std::uint64_t at = wanted == -1   ? end
+                             : wanted == -2 ? image.bytes.size() - s.size()
+                             : wanted == -3 ? end + 1
+                                            : static_cast<std::uint64_t>(wanted);
+    std::copy(s.begin(), s.end(), image.bytes.begin() + static_cast<long>(at));
+    const std::uint64_t decoded = std::uint64_t{s[4]} << 8 | s[5];
+    if (!image.runs.empty() && wanted == -1) {
+      image.runs.back().length += s.size();
+      image.runs.back().sections += 1;
+      image.runs.back().decodedBytes += decoded;
+    } else {
+      image.runs.push_back({at, s.size(), 1, decoded});
+    }
+    end = at + s.size();
+  }
+  return image;
+}
+
+// Every run of two or more sections, or of one section of 64 bytes or
+// more: a lone section of a few bytes turns up by chance in machine code
+// (a 13-byte one does in /bin/sh), so it is not evidence enough.
+std::vector<SectionRun> scanAll(const Bytes& bytes) {
+  std::vector<SectionRun> runs;
+  Bytes scratch(scanScratchBytes);
+  for (std::uint64_t at = 0;;) {
+    const SectionRun run = nextSectionRun(bytes, at, 1, scratch);
+    if (run.sections == 0) {
+      EXPECT_EQ(run.offset, bytes.size());
+      return runs;
+    }
+    if (run.sections >= 2 || run.length >= 64) {
+      runs.push_back(run);
+      at = run.offset + run.length;
+    } else {
+      at = run.offset + 1;
+    }
+  }
+}
+
+std::string shown(const std::vector<SectionRun>& runs) {
+  std::string text;
+  for (const SectionRun& r : runs) {
+    text += std::to_string(r.offset) + "+" + std::to_string(r.length) + " x" +
+            std::to_string(r.sections) + " =" + std::to_string(r.decodedBytes) + "\n";
+  }
+  return text;
+}
+
+const std::vector<Placement>& placements() {
+  static const std::vector<Placement> table = {
+      {"none", 20000, {}},
+      {"atOffsetZero", 5000, {0}},
+      {"atTheEnd", 5000, {-2}},
+      {"backToBack", 8000, {1000, -1, -1}},
+      {"oneByteApart", 8000, {1000, -3, -3}},
+      {"acrossA64KBoundary", 70000, {65500, -1, -3}},
+      {"everywhere", 30000, {0, -1, 7777, 12001, -1, -2}},
+  };
+  return table;
+}
+
+class SectionScan : public testing::TestWithParam<std::tuple<Placement, Filler>> {};
+
+TEST_P(SectionScan, FindsEveryPlacedSectionAndNothingElse) {
+  const auto& [placement, kind] = GetParam();
+  Image image = place(placement, kind);
+  EXPECT_EQ(shown(scanAll(image.bytes)), shown(image.runs));
+}
+
+std::string placementName(const testing::TestParamInfo<std::tuple<Placement, Filler>>& param) {
+  static const char* const kinds[] = {"Random", "MachineCode", "Text"};
+  return std::string(std::get<0>(param.param).name) +
+         kinds[static_cast<int>(std::get<1>(param.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, SectionScan,
+                         testing::Combine(testing::ValuesIn(placements()),
+                                          testing::Values(Filler::random, Filler::machineCode,
+                                                          Filler::text)),
+                         placementName);
+
+// A section cut by one byte, or with one byte of its data changed, is no
+// longer sound, and a section followed by a byte its stream leaves unread
+// is sound only without that byte counted.
+TEST(SectionScan, SoundnessNeedsExactData) {
+  Bytes scratch(scanScratchBytes);
+  const Bytes s = section(3, 500);
+  EXPECT_EQ(soundSectionAt(s, 0, scratch), s.size());
+  Bytes cut(s.begin(), s.end() - 1);
+  EXPECT_EQ(soundSectionAt(cut, 0, scratch), 0u);
+  Bytes changed = s;
+  changed[s.size() / 2] ^= 0x10;
+  EXPECT_EQ(soundSectionAt(changed, 0, scratch), 0u);
+  Bytes longer = s;
+  longer.push_back(0);
+  const std::uint16_t size = static_cast<std::uint16_t>(s.size() + 1);
+  longer[8] = static_cast<std::uint8_t>(size >> 8);
+  longer[9] = static_cast<std::uint8_t>(size & 0xFF);
+  EXPECT_EQ(soundSectionAt(longer, 0, scratch), 0u) << "a data byte the stream never fetches";
+  EXPECT_EQ(soundSectionAt(s, 0, std::span<std::uint8_t>(scratch).first(100)), 0u)
+      << "scratch too small";
+}
+
+// Headers that cannot start a section are passed over before any decoding.
+TEST(SectionScan, PlausibleHeaders) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::uint64_t offset;
+    bool plausible;
+  };
+  const std::vector<Case> cases = {
+      {"fits", {3, 0, 0, 0, 0, 5, 0, 0, 0, 11, 0xFF}, 0, true},
+      {"noData", {3, 0, 0, 0, 0, 5, 0, 0, 0, 10, 0xFF}, 0, false},
+      {"wrapsBelowTen", {3, 0, 0, 0, 0, 5, 0, 0, 0, 4, 0xFF}, 0, false},
+      {"pastTheEnd", {3, 0, 0, 0, 0, 5, 0, 0, 0, 12, 0xFF}, 0, false},
+      {"decodesToNothing", {3, 0, 0, 0, 0, 0, 0, 0, 0, 11, 0xFF}, 0, false},
+      {"headerOnly", {3, 0, 0, 0, 0, 5, 0, 0, 0, 10}, 0, false},
+      {"offsetPastTheEnd", {3, 0, 0, 0, 0, 5, 0, 0, 0, 11, 0xFF}, 12, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plausibleSectionAt(c.bytes, c.offset), c.plausible) << c.name;
+  }
+}
+
+// A lone section inside filler is not a run of two, unless it ends the
+// buffer exactly.
+TEST(SectionScan, ResynchronisingNeedsALongRunOrTheEnd) {
+  Bytes scratch(scanScratchBytes);
+  Placement lone{"lone", 6000, {1000, 3000, -1}};
+  Image image = place(lone, Filler::random);
+  SectionRun run = nextSectionRun(image.bytes, 0, 2, scratch);
+  EXPECT_EQ(run.offset, 3000u);
+  EXPECT_EQ(run.sections, 2u);
+  Placement atEnd{"atEnd", 6000, {1000, -2}};
+  image = place(atEnd, Filler::random);
+  run = nextSectionRun(image.bytes, 1001, 2, scratch);
+  EXPECT_EQ(run.offset + run.length, image.bytes.size());
+  EXPECT_EQ(run.sections, 1u);
+}
+
+}  // namespace
+}  // namespace quarnel
