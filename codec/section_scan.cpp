@@ -1,7 +1,7 @@
 // The scan: a filter on the header's sizes, then a full check.
 #include "quarnel/section_scan.h"
 
-#include "quarnel/section_check.h"
+#include "codec/section_decoder.h"
 
 namespace quarnel {
 namespace {
@@ -10,9 +10,8 @@ std::uint32_t sizeAt(const std::uint8_t* bytes) {
   return static_cast<std::uint32_t>(bytes[0] << 8 | bytes[1]);
 }
 
-}  // namespace
-
-bool plausibleSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offset) noexcept {
+// Whether the sizes at offset leave room for a section that decodes.
+bool sizesFit(std::span<const std::uint8_t> buffer, std::uint64_t offset) {
   if (offset > buffer.size() || buffer.size() - offset <= sectionHeaderSize) {
     return false;
   }
@@ -24,18 +23,53 @@ bool plausibleSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offs
          sizeAt(header + 4) != 0;
 }
 
+// Whether the stream's first command, read from its last two bytes (last
+// at [1]), is literals: "00" or "111". A copy first has nothing to copy
+// from.
+bool startsWithLiterals(const std::uint8_t* lastTwo, std::uint32_t ch) {
+  const std::uint32_t bits = (lastTwo[1] & ((1u << ch) - 1)) | std::uint32_t{lastTwo[0]} << ch;
+  return (bits & 3u) == 0 || (bits & 7u) == 7;
+}
+
+}  // namespace
+
+bool plausibleSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offset) noexcept {
+  if (!sizesFit(buffer, offset)) {
+    return false;
+  }
+  const std::uint8_t* header = buffer.data() + offset;
+  const std::uint32_t ch = header[0];
+  if (ch == 0 || ch > 8) {
+    return false;
+  }
+  // Every command yields at least one byte for at most 23 bits (a 1-byte
+  // copy with a 12-bit distance) and at most 256 bytes for at least 10,
+  // and a sound stream uses every byte, all but at most 7 bits of its
+  // first: so the decoded size is bounded by the stream's bits.
+  const std::uint32_t bits = 8 * (sizeAt(header + 8) - 11) + ch;  // 11: header and last byte
+  const std::uint32_t size = sizeAt(header + 4);
+  return 23 * size + 7 >= bits && 10 * size <= 256 * bits &&
+         startsWithLiterals(header + sizeAt(header + 8) - 2, ch);
+}
+
 std::uint32_t soundSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offset,
                              std::span<std::uint8_t> scratch) noexcept {
-  if (!plausibleSectionAt(buffer, offset) || scratch.size() < scanScratchBytes) {
+  if (!sizesFit(buffer, offset) || scratch.size() < scanScratchBytes) {
     return 0;
   }
   const auto headerBytes = buffer.subspan(offset).first<sectionHeaderSize>();
   const SectionHeader header = headerFromBytes(headerBytes);
   const auto data = buffer.subspan(offset + sectionHeaderSize, dataLength(header));
-  const SectionVerdict verdict = checkSection(header, data, 0, scratch);
+  // The reference decoder stops at the first fault, which data that holds
+  // no section meets within a few commands (a copy before any literal is
+  // out of range); the fast one copies the whole stream before it starts.
+  const DecodeResult result =
+      decodeSectionChecked(data.data(), scratch.data(), header.ch,
+                           static_cast<std::int32_t>(data.size()), header.decompressedSize);
   // A sound stream fetches every byte it is given: data it leaves unread
   // belongs to no section.
-  if (verdict.status != SectionStatus::ok || verdict.unreadBytes != 0) {
+  if (result.fault != DecodeFault::none || result.unreadBytes != 0 ||
+      (result.checksum & 0xFFu) != header.checksum) {
     return 0;
   }
   return header.compressedSize;

@@ -29,9 +29,11 @@ struct SectionRun {
   std::uint64_t decodedBytes = 0;
 };
 
-// Whether the 10 bytes at offset could start a sound section: a header is
-// there, the data is at least one byte and inside the buffer, the decoded
-// size is not 0. Only the header is read.
+// Whether the 10 bytes at offset could start a section an encoder writes:
+// its data is at least one byte and inside the buffer, ch is 1 to 8 and the
+// decoded size is within what that many bits can decode to. Only the
+// header is read. The search for a section takes only these offsets; a
+// section that chains from a sound one need only be sound.
 [[nodiscard]] QUARNEL_API bool plausibleSectionAt(std::span<const std::uint8_t> buffer,
                                                   std::uint64_t offset) noexcept;
 

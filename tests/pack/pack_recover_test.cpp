@@ -1,0 +1,195 @@
+// End to end: `recover` on files of sections the library's encoder made,
+// damaged in one way each. Every intact section must come out, in order
+// and byte for byte; every range left out must be reported exactly; OUT
+// must pass `test`; the exit status must say whether anything was lost.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "quarnel/encode.h"
+#include "tests/pack/pack_cli.h"
+
+namespace quarnel {
+namespace {
+
+using test::Files;
+using test::runPack;
+using test::snapshot;
+using test::TempFolder;
+using test::writeFiles;
+
+std::string section(std::uint32_t seed, std::size_t size) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> content(size);
+  for (std::uint8_t& b : content) {
+    b = static_cast<std::uint8_t>('a' + random() % 5);
+  }
+  const EncodedSection encoded = encodeSection(content);
+  EXPECT_EQ(encoded.status, EncodeStatus::ok);
+  return {encoded.bytes.begin(), encoded.bytes.end()};
+}
+
+// Four sections of different sizes, and where each starts in the file.
+struct Sample {
+  std::vector<std::string> sections;
+  std::string file;
+  std::vector<std::size_t> offsets;
+};
+
+Sample sample() {
+  Sample s;
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    s.sections.push_back(section(i + 1, 300 + 150 * i));
+    s.offsets.push_back(s.file.size());
+    s.file += s.sections.back();
+  }
+  return s;
+}
+
+struct Damage {
+  const char* name;
+  // Changes the file; returns the ranges expected left out as "A-B", in
+  // order, and the sections (by index) expected kept.
+  std::function<void(Sample&, std::vector<std::string>&, std::vector<int>&)> apply;
+};
+
+std::string range(std::size_t from, std::size_t to) {  // [from, to)
+  return std::to_string(from) + "-" + std::to_string(to - 1);
+}
+
+const std::vector<Damage>& damages() {
+  static const std::vector<Damage> table = {
+      {"sizesOfOneHeaderOverwritten",
+       [](Sample& s, std::vector<std::string>& out, std::vector<int>& kept) {
+         s.file[s.offsets[1] + 8] = '\xFF';
+         s.file[s.offsets[1] + 9] = '\xFF';
+         out = {range(s.offsets[1], s.offsets[2])};
+         kept = {0, 2, 3};
+       }},
+      {"dataOfOneSectionOverwritten",
+       [](Sample& s, std::vector<std::string>& out, std::vector<int>& kept) {
+         for (std::size_t i = 20; i < 60; ++i) {
+           s.file[s.offsets[2] + i] = '\x5A';
+         }
+         out = {range(s.offsets[2], s.offsets[3])};
+         kept = {0, 1, 3};
+       }},
+      {"bytesInsertedBetweenSections",
+       [](Sample& s, std::vector<std::string>& out, std::vector<int>& kept) {
+         s.file.insert(s.offsets[2], "stray bytes");
+         out = {range(s.offsets[2], s.offsets[2] + 11)};
+         kept = {0, 1, 2, 3};
+       }},
+      {"bytesDeletedInsideASection",
+       [](Sample& s, std::vector<std::string>& out, std::vector<int>& kept) {
+         s.file.erase(s.offsets[1] + 100, 5);
+         out = {range(s.offsets[1], s.offsets[2] - 5)};
+         kept = {0, 2, 3};
+       }},
+      {"garbageFirstAndLast",
+       [](Sample& s, std::vector<std::string>& out, std::vector<int>& kept) {
+         const std::string garbage(37, '\x11');
+         s.file = garbage + s.file + "tail";
+         out = {range(0, 37), range(37 + s.file.size() - 41, s.file.size())};
+         kept = {0, 1, 2, 3};
+       }},
+      {"oneSectionCutShortAtTheEnd",
+       [](Sample& s, std::vector<std::string>& out, std::vector<int>& kept) {
+         s.file.resize(s.file.size() - 1);
+         out = {range(s.offsets[3], s.file.size())};
+         kept = {0, 1, 2};
+       }},
+  };
+  return table;
+}
+
+class Recover : public testing::TestWithParam<Damage> {};
+
+TEST_P(Recover, KeepsEveryIntactSectionAndReportsWhatItLeavesOut) {
+  Sample s = sample();
+  std::vector<std::string> ranges;
+  std::vector<int> kept;
+  GetParam().apply(s, ranges, kept);
+  TempFolder folder;
+  writeFiles(folder.path(), {{"in.dat", s.file}});
+  const test::ProgramRun run = runPack({"recover", "in.dat", "out.dat"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  // The reason after each range depends on what the damaged bytes decode
+  // to; the ranges and their order are exact.
+  std::string shownRanges;
+  for (std::size_t at = 0; (at = run.err.find("in.dat: bytes ", at)) != std::string::npos;) {
+    at += 14;
+    shownRanges += run.err.substr(at, run.err.find(' ', at) - at) + "\n";
+  }
+  std::string expectedRanges;
+  for (const std::string& r : ranges) {
+    expectedRanges += r + "\n";
+  }
+  EXPECT_EQ(shownRanges, expectedRanges) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), static_cast<long>(ranges.size()));
+  std::string expected;
+  for (const int i : kept) {
+    expected += s.sections[static_cast<std::size_t>(i)];
+  }
+  const Files files = snapshot(folder.path());
+  ASSERT_EQ(files.count("out.dat"), 1u);
+  EXPECT_TRUE(files.at("out.dat") == expected) << "OUT is not the kept sections";
+  const test::ProgramRun check = runPack({"test", "out.dat"}, folder.path());
+  EXPECT_EQ(check.exitStatus, 0) << check.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, Recover, testing::ValuesIn(damages()),
+                         [](const testing::TestParamInfo<Damage>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST(RecoverCommand, SoundFileIsCopiedWholeAndQuietly) {
+  const Sample s = sample();
+  TempFolder folder;
+  writeFiles(folder.path(), {{"in.dat", s.file}});
+  const test::ProgramRun run = runPack({"recover", "-v", "in.dat", "out.dat"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "quarnel-pack: in.dat: 4 sections kept, 0 bytes left out\n");
+  EXPECT_EQ(snapshot(folder.path()), (Files{{"in.dat", s.file}, {"out.dat", s.file}}));
+}
+
+TEST(RecoverCommand, ReasonsForWhatIsLeftOut) {
+  const Sample s = sample();
+  std::string file = s.file;
+  file[s.offsets[1] + 8] = '\xFF';  // compressed size 0xFF.. past the end
+  file += "xyz";
+  TempFolder folder;
+  writeFiles(folder.path(), {{"in.dat", file}});
+  const test::ProgramRun run = runPack({"recover", "in.dat", "out.dat"}, folder.path());
+  const unsigned stated = 0xFF00u | static_cast<unsigned char>(file[s.offsets[1] + 9]);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "quarnel-pack: in.dat: bytes " + range(s.offsets[1], s.offsets[2]) +
+                         " left out: a header whose compressed size (" + std::to_string(stated) +
+                         ") runs past the end of the file\n"
+                         "quarnel-pack: in.dat: bytes " +
+                         range(s.file.size(), file.size()) +
+                         " left out: 3 trailing bytes after the last section, too few for a "
+                         "header\n");
+  const test::ProgramRun quiet =
+      runPack({"recover", "-q", "-f", "in.dat", "out.dat"}, folder.path());
+  EXPECT_EQ(quiet.exitStatus, 1);
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST(RecoverCommand, NeverReplacesWithoutForce) {
+  const Sample s = sample();
+  TempFolder folder;
+  writeFiles(folder.path(), {{"in.dat", s.file}, {"out.dat", "keep"}});
+  const test::ProgramRun run = runPack({"recover", "in.dat", "out.dat"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "quarnel-pack: out.dat: file exists (use -f to overwrite)\n");
+  EXPECT_EQ(snapshot(folder.path()), (Files{{"in.dat", s.file}, {"out.dat", "keep"}}));
+  const test::ProgramRun same = runPack({"recover", "-f", "in.dat", "in.dat"}, folder.path());
+  EXPECT_EQ(same.exitStatus, 1);
+  EXPECT_EQ(snapshot(folder.path()), (Files{{"in.dat", s.file}, {"out.dat", "keep"}}));
+}
+
+}  // namespace
+}  // namespace quarnel
