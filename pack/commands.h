@@ -19,6 +19,7 @@ int runDump(const PackOptions& options);
 int runAssemble(const PackOptions& options);
 int runOptimize(const PackOptions& options);
 int runRecover(const PackOptions& options);
+int runScan(const PackOptions& options);
 int runHelp(const PackOptions& options);     // the text of --help on standard output
 int runVersion(const PackOptions& options);  // the version on standard output
 

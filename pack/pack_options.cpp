@@ -142,6 +142,9 @@ struct Parser {
       case Option::json:
         o.json = true;
         break;
+      case Option::all:
+        o.all = true;
+        break;
       case Option::toStdout:
         o.toStandardOutput = true;
         break;
@@ -345,6 +348,7 @@ const std::vector<OptionRule>& optionRules() {
       {Option::split, '\0', "split", false},
       {Option::filesFrom, '\0', "files-from", true},
       {Option::null, '\0', "null", false},
+      {Option::all, '\0', "all", false},
       {Option::help, 'h', "help", false},
       {Option::version, 'V', "version", false},
   };
@@ -425,6 +429,14 @@ const std::vector<CommandRule>& commandRules() {
        "[-f] [-q|-v]",
        "copy IN's sound sections to OUT, leaving out\n"
        "what is broken; report each range left out"},
+      {Command::scan,
+       "scan",
+       runScan,
+       {Option::json, Option::all, Option::filesFrom, Option::null},
+       "FILE...",
+       "at least one input file",
+       "[--json] [--all]",
+       "find runs of sound sections anywhere in FILE"},
       // help, like -h and -V, ignores what follows it (see parseArguments).
       {Command::help, "help", runHelp, {}, "", "no operands", "", "show this text"},
       {Command::version, nullptr, runVersion, {}, "", "no operands", "", ""},

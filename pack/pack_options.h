@@ -28,6 +28,7 @@ enum class Command : std::uint8_t {
   assemble,
   optimize,
   recover,
+  scan,
   help,
   version
 };
@@ -37,6 +38,7 @@ struct PackOptions {
   bool force = false;
   bool keepBroken = false;
   bool json = false;
+  bool all = false;               // scan --all: lone short sections too
   bool toStandardOutput = false;  // extract -c: decoded bytes joined on standard output
   bool split = false;             // create: a FILE too large for one section becomes several
   std::string filesFrom;          // --files-from: a file of input names ("-": standard input)
@@ -66,6 +68,7 @@ enum class Option : std::uint8_t {
   split,
   filesFrom,
   null,
+  all,
   help,
   version
 };

@@ -402,10 +402,9 @@ Mismatches checkManual(const std::string& roff) {
 
 // Dispatch finds every command's row, and a word names one command.
 TEST(CommandTable, EveryCommandHasOneRowAndEveryWordOneCommand) {
-  for (const Command command :
-       {Command::create, Command::extract, Command::list, Command::test, Command::dump,
-        Command::assemble, Command::optimize, Command::recover, Command::help,
-        Command::version}) {
+  for (const Command command : {Command::create, Command::extract, Command::list, Command::test,
+                                Command::dump, Command::assemble, Command::optimize,
+                                Command::recover, Command::scan, Command::help, Command::version}) {
     const auto rows =
         std::count_if(commandRules().begin(), commandRules().end(),
                       [command](const CommandRule& r) { return r.command == command; });
@@ -465,6 +464,8 @@ TEST(CommandTable, HelpCommandLinesKeepTheirLayout) {
             "  optimize [-f] [-q|-v] IN OUT   re-encode IN's sound sections at the optimum\n"
             "  recover [-f] [-q|-v] IN OUT    copy IN's sound sections to OUT, leaving out\n"
             "                                 what is broken; report each range left out\n"
+            "  scan    [--json] [--all] FILE...\n"
+            "                                 find runs of sound sections anywhere in FILE\n"
             "  help                           show this text\n"
             "\n");
 }

@@ -191,5 +191,63 @@ TEST(RecoverCommand, NeverReplacesWithoutForce) {
   EXPECT_EQ(snapshot(folder.path()), (Files{{"in.dat", s.file}, {"out.dat", "keep"}}));
 }
 
+// scan on an image: the sample's first two sections back to back at 1000
+// and its last one alone at the very end, in random bytes; the whole
+// output, in text and JSON, and a lone short section only with --all.
+TEST(ScanCommand, FindsRunsInAnImage) {
+  const Sample s = sample();
+  std::mt19937 random(5);
+  std::string image(20000, '\0');
+  for (char& c : image) {
+    c = static_cast<char>(random());
+  }
+  const std::string pair = s.sections[0] + s.sections[1];
+  image.replace(1000, pair.size(), pair);
+  const std::size_t last = image.size() - s.sections[3].size();
+  image.replace(last, s.sections[3].size(), s.sections[3]);
+  const std::string tiny = section(9, 1);  // one byte: a section of a few bytes
+  ASSERT_LT(tiny.size(), 64u);
+  image.replace(9000, tiny.size(), tiny);
+  TempFolder folder;
+  writeFiles(folder.path(), {{"disk.img", image}});
+  const auto decoded = [](const std::string& b) {
+    return std::to_string(static_cast<unsigned char>(b[4]) << 8 | static_cast<unsigned char>(b[5]));
+  };
+  const auto row = [](const std::string& offset, std::size_t length, int sections,
+                      const std::string& size) {
+    char line[100];
+    std::snprintf(line, sizeof line, "%14s %10zu %9d %10s\n", offset.c_str(), length, sections,
+                  size.c_str());
+    return std::string(line);
+  };
+  const std::string pairDecoded =
+      std::to_string(std::stoul(decoded(s.sections[0])) + std::stoul(decoded(s.sections[1])));
+  const std::string head = "disk.img:\n        offset     length  sections    decoded\n";
+  test::ProgramRun run = runPack({"scan", "disk.img"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            head + row("1000", pair.size(), 2, pairDecoded) +
+                row(std::to_string(last), s.sections[3].size(), 1, decoded(s.sections[3])));
+  run = runPack({"scan", "--all", "disk.img"}, folder.path());
+  EXPECT_EQ(run.out,
+            head + row("1000", pair.size(), 2, pairDecoded) + row("9000", tiny.size(), 1, "1") +
+                row(std::to_string(last), s.sections[3].size(), 1, decoded(s.sections[3])));
+  run = runPack({"scan", "--json", "disk.img", "missing"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "quarnel-pack: missing: No such file or directory\n");
+  EXPECT_EQ(run.out,
+            "{\"files\": [\n  {\"name\": \"disk.img\", \"runs\": [\n"
+            "    {\"offset\": 1000, \"length\": " +
+                std::to_string(pair.size()) + ", \"sections\": 2, \"decoded\": " + pairDecoded +
+                "},\n"
+                "    {\"offset\": " +
+                std::to_string(last) + ", \"length\": " + std::to_string(s.sections[3].size()) +
+                ", \"sections\": 1, \"decoded\": " + decoded(s.sections[3]) + "}\n  ]}\n]}\n");
+  writeFiles(folder.path(), {{"text", std::string(5000, 'x')}});
+  run = runPack({"scan", "text"}, folder.path());
+  EXPECT_EQ(run.out, "text:\nno sections found\n");
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -1,0 +1,143 @@
+// `scan`: every run of sound sections found anywhere in each FILE, in file
+// order, with its offset, length, section count and decoded size. A run
+// is shown when it holds at least two sections or, alone, takes at least
+// loneSectionBytes bytes: shorter lone sections turn up by chance in
+// machine code, so they are shown only with --all. Each FILE is read whole
+// into memory.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "pack/commands.h"
+#include "pack/file_access.h"
+#include "pack/input_names.h"
+#include "pack/json_text.h"
+#include "pack/messages.h"
+#include "pack/shown_text.h"
+#include "pack/standard_streams.h"
+#include "quarnel/section_scan.h"
+
+namespace quarnel::pack {
+namespace {
+
+constexpr std::uint64_t loneSectionBytes = 64;
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool readAll(std::FILE* file, Bytes& bytes) {
+  constexpr std::size_t block = 1 << 20;
+  for (;;) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + block);
+    const std::size_t got = std::fread(bytes.data() + at, 1, block, file);
+    bytes.resize(at + got);
+    if (got < block) {
+      return std::ferror(file) == 0;
+    }
+  }
+}
+
+std::vector<SectionRun> findRuns(std::span<const std::uint8_t> bytes, bool all,
+                                 std::span<std::uint8_t> scratch) {
+  std::vector<SectionRun> runs;
+  for (std::uint64_t at = 0;;) {
+    const SectionRun run = nextSectionRun(bytes, at, 1, scratch);
+    if (run.sections == 0) {
+      return runs;
+    }
+    if (all || run.sections >= 2 || run.length >= loneSectionBytes) {
+      runs.push_back(run);
+      at = run.offset + run.length;
+    } else {
+      at = run.offset + 1;
+    }
+  }
+}
+
+std::string runsAsText(const std::string& name, const std::vector<SectionRun>& runs) {
+  std::string text = shownName(name) + ":\n";
+  if (runs.empty()) {
+    return text + "no sections found\n";
+  }
+  char line[100];
+  std::snprintf(line, sizeof line, "%14s %10s %9s %10s\n", "offset", "length", "sections",
+                "decoded");
+  text += line;
+  for (const SectionRun& r : runs) {
+    std::snprintf(line, sizeof line, "%14llu %10llu %9llu %10llu\n",
+                  static_cast<unsigned long long>(r.offset),
+                  static_cast<unsigned long long>(r.length),
+                  static_cast<unsigned long long>(r.sections),
+                  static_cast<unsigned long long>(r.decodedBytes));
+    text += line;
+  }
+  return text;
+}
+
+std::string runsAsJson(const std::string& name, const std::vector<SectionRun>& runs) {
+  std::string text = "{\"name\": " + jsonString(name) + ", \"runs\": [";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const SectionRun& r = runs[i];
+    text += std::string(i > 0 ? ",\n    " : "\n    ") + "{\"offset\": " + std::to_string(r.offset) +
+            ", \"length\": " + std::to_string(r.length) +
+            ", \"sections\": " + std::to_string(r.sections) +
+            ", \"decoded\": " + std::to_string(r.decodedBytes) + "}";
+  }
+  return text + (runs.empty() ? "]}" : "\n  ]}");
+}
+
+}  // namespace
+
+int runScan(const PackOptions& options) {
+  std::vector<std::string> names;
+  if (!gatherInputNames(options, 0, names)) {
+    return exitProblem;
+  }
+  Bytes scratch;
+  try {
+    scratch.resize(scanScratchBytes);
+  } catch (const std::bad_alloc&) {
+    reportProblem(outOfMemory);
+    return exitProblem;
+  }
+  bool allRead = true;
+  std::size_t shown = 0;
+  if (options.json) {
+    std::fputs("{\"files\": [", stdout);
+  }
+  for (const std::string& given : names) {
+    const std::string name = shownInputName(given);
+    std::string error;
+    FilePtr file = openInput(given, error);
+    Bytes bytes;
+    bool read = file != nullptr;
+    try {
+      read = read && readAll(file.get(), bytes);
+      if (file != nullptr && !read) {
+        error = "read error";
+      }
+    } catch (const std::bad_alloc&) {
+      read = false;
+      error = outOfMemory;
+    }
+    if (!read) {
+      reportAboutFile(name, error);
+      allRead = false;
+      continue;
+    }
+    const std::vector<SectionRun> runs = findRuns(bytes, options.all, scratch);
+    if (options.json) {
+      std::fputs((std::string(shown++ > 0 ? ",\n  " : "\n  ") + runsAsJson(name, runs)).c_str(),
+                 stdout);
+    } else {
+      std::fputs((std::string(shown++ > 0 ? "\n" : "") + runsAsText(name, runs)).c_str(), stdout);
+    }
+  }
+  if (options.json) {
+    std::fputs(shown > 0 ? "\n]}\n" : "]}\n", stdout);
+  }
+  return allRead ? exitSuccess : exitProblem;
+}
+
+}  // namespace quarnel::pack
