@@ -101,4 +101,16 @@ SectionRun nextSectionRun(std::span<const std::uint8_t> buffer, std::uint64_t fr
   return SectionRun{buffer.size(), 0, 0, 0};
 }
 
+SectionRun scanNextRun(std::span<const std::uint8_t> buffer, std::uint64_t from,
+                       ScanStrength strength, std::span<std::uint8_t> scratch) noexcept {
+  for (std::uint64_t at = from;;) {
+    const SectionRun run = nextSectionRun(buffer, at, 1, scratch);
+    if (run.sections == 0 || strength == ScanStrength::all || run.sections >= 2 ||
+        run.length >= loneSectionMinBytes) {
+      return run;
+    }
+    at = run.offset + 1;
+  }
+}
+
 }  // namespace quarnel

@@ -1,9 +1,7 @@
 // `scan`: every run of sound sections found anywhere in each FILE, in file
-// order, with its offset, length, section count and decoded size. A run
-// is shown when it holds at least two sections or, alone, takes at least
-// loneSectionBytes bytes: shorter lone sections turn up by chance in
-// machine code, so they are shown only with --all. Each FILE is read whole
-// into memory.
+// order, with its offset, length, section count and decoded size, as
+// scanNextRun reports them (lone short sections only with --all). Each
+// FILE is read whole into memory.
 #include <cstdio>
 #include <new>
 #include <string>
@@ -20,8 +18,6 @@
 
 namespace quarnel::pack {
 namespace {
-
-constexpr std::uint64_t loneSectionBytes = 64;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -41,17 +37,14 @@ bool readAll(std::FILE* file, Bytes& bytes) {
 std::vector<SectionRun> findRuns(std::span<const std::uint8_t> bytes, bool all,
                                  std::span<std::uint8_t> scratch) {
   std::vector<SectionRun> runs;
+  const ScanStrength strength = all ? ScanStrength::all : ScanStrength::sure;
   for (std::uint64_t at = 0;;) {
-    const SectionRun run = nextSectionRun(bytes, at, 1, scratch);
+    const SectionRun run = scanNextRun(bytes, at, strength, scratch);
     if (run.sections == 0) {
       return runs;
     }
-    if (all || run.sections >= 2 || run.length >= loneSectionBytes) {
-      runs.push_back(run);
-      at = run.offset + run.length;
-    } else {
-      at = run.offset + 1;
-    }
+    runs.push_back(run);
+    at = run.offset + run.length;
   }
 }
 

@@ -185,6 +185,28 @@ QUARNEL_API int64_t quarnel_walk(const void* src, size_t src_size, size_t offset
                                  quarnel_section* section, void* dst,
                                  size_t dst_capacity) QUARNEL_NOEXCEPT;
 
+/* A run of sound sections found by quarnel_scan: sections whose data
+ * decodes without a fault, is fetched to its last byte and matches its
+ * checksum, each next header right after the one before. */
+typedef struct quarnel_run {
+  uint64_t offset;       /* of the run's first header in the buffer */
+  uint64_t length;       /* bytes of the buffer the run takes */
+  uint64_t sections;     /* sections in it, at least 1 */
+  uint64_t decoded_size; /* their decompressed sizes added up */
+} quarnel_run;
+
+/* Finds the first run of sound sections at or after offset in src, which
+ * may hold anything. With all 0, only runs that data holding no sections
+ * never showed by chance: two sections or more, or one of 64 bytes or
+ * more; with all 1, every run. Returns 1 with *run filled, 0 when there
+ * is none, or QUARNEL_ERROR_NULL_BUFFER. Never allocates; takes 64 KB of
+ * stack for the decoded bytes.
+ *
+ *   for (off = 0; quarnel_scan(src, size, off, 0, &r) == 1; off = r.offset + r.length) { ... }
+ */
+QUARNEL_API int64_t quarnel_scan(const void* src, size_t src_size, size_t offset, int all,
+                                 quarnel_run* run) QUARNEL_NOEXCEPT;
+
 /* "ok", "checksum mismatch", "damaged", "truncated", "empty",
  * "trailing bytes" for the QUARNEL_STATUS_* values; "unknown" otherwise.
  * Never NULL; the text is static. */

@@ -57,4 +57,19 @@ struct SectionRun {
                                                     std::uint64_t from, std::uint64_t minSections,
                                                     std::span<std::uint8_t> scratch) noexcept;
 
+// What the scan of data of unknown kind reports. A lone section of a few
+// bytes turns up by chance in machine code now and then; two that chain,
+// or one of loneSectionMinBytes bytes or more, never did in any data
+// measured. all reports every run.
+enum class ScanStrength : std::uint8_t { sure, all };
+
+inline constexpr std::uint64_t loneSectionMinBytes = 64;
+
+// The first run at or after from that the strength reports; a run with no
+// sections, at the buffer's end, when there is none. The next call takes
+// from = run.offset + run.length.
+[[nodiscard]] QUARNEL_API SectionRun scanNextRun(std::span<const std::uint8_t> buffer,
+                                                 std::uint64_t from, ScanStrength strength,
+                                                 std::span<std::uint8_t> scratch) noexcept;
+
 }  // namespace quarnel

@@ -24,7 +24,7 @@ fi
 for call in quarnel_encode_section quarnel_decode_section quarnel_error_name \
   quarnel_version_string quarnel_compress_bound quarnel_compress quarnel_encode_prefix \
   quarnel_decompressed_size quarnel_decompress quarnel_walk quarnel_status_name \
-  quarnel_fault_name; do
+  quarnel_fault_name quarnel_scan; do
   if ! grep -q -x "$call@@QUARNEL_1" <<<"$exports"; then
     echo "$call is not exported" >&2
     exit 1
