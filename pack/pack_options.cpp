@@ -145,6 +145,9 @@ struct Parser {
       case Option::all:
         o.all = true;
         break;
+      case Option::extract:
+        o.extract = true;
+        break;
       case Option::toStdout:
         o.toStandardOutput = true;
         break;
@@ -349,6 +352,7 @@ const std::vector<OptionRule>& optionRules() {
       {Option::filesFrom, '\0', "files-from", true},
       {Option::null, '\0', "null", false},
       {Option::all, '\0', "all", false},
+      {Option::extract, '\0', "extract", false},
       {Option::help, 'h', "help", false},
       {Option::version, 'V', "version", false},
   };
@@ -432,7 +436,8 @@ const std::vector<CommandRule>& commandRules() {
       {Command::scan,
        "scan",
        runScan,
-       {Option::json, Option::all, Option::filesFrom, Option::null},
+       {Option::json, Option::all, Option::extract, Option::force, Option::directory,
+        Option::filesFrom, Option::null},
        "FILE...",
        "at least one input file",
        "[--json] [--all]",

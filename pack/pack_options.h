@@ -39,6 +39,7 @@ struct PackOptions {
   bool keepBroken = false;
   bool json = false;
   bool all = false;               // scan --all: lone short sections too
+  bool extract = false;           // scan --extract: each run to a file of its own
   bool toStandardOutput = false;  // extract -c: decoded bytes joined on standard output
   bool split = false;             // create: a FILE too large for one section becomes several
   std::string filesFrom;          // --files-from: a file of input names ("-": standard input)
@@ -69,6 +70,7 @@ enum class Option : std::uint8_t {
   filesFrom,
   null,
   all,
+  extract,
   help,
   version
 };

@@ -1,7 +1,9 @@
 // `scan`: every run of sound sections found anywhere in each FILE, in file
 // order, with its offset, length, section count and decoded size, as
 // scanNextRun reports them (lone short sections only with --all). Each
-// FILE is read whole into memory.
+// FILE is read whole into memory. With --extract, each run is also
+// written to DIR/<stem>-<offset>.dat as extract writes its files: never
+// over an existing one without -f, never left behind unfinished.
 #include <cstdio>
 #include <new>
 #include <string>
@@ -12,6 +14,8 @@
 #include "pack/input_names.h"
 #include "pack/json_text.h"
 #include "pack/messages.h"
+#include "pack/output_file.h"
+#include "pack/output_names.h"
 #include "pack/shown_text.h"
 #include "pack/standard_streams.h"
 #include "quarnel/section_scan.h"
@@ -80,6 +84,40 @@ std::string runsAsJson(const std::string& name, const std::vector<SectionRun>& r
   return text + (runs.empty() ? "]}" : "\n  ]}");
 }
 
+// Writes each run to a file of its own; false when one could not be.
+bool extractRuns(const PackOptions& options, const std::string& given,
+                 std::span<const std::uint8_t> bytes, const std::vector<SectionRun>& runs) {
+  std::string error;
+  if (!runs.empty() && !makeDirectories(options.directory, error)) {
+    reportAboutFile(options.directory, error);
+    return false;
+  }
+  const FileIdentity input = identityOfInput(given);
+  const std::string stem = namesStandardStream(given) ? "stdin" : stemOf(given);
+  bool allWritten = true;
+  for (const SectionRun& run : runs) {
+    const std::string path =
+        options.directory + "/" + stem + "-" + std::to_string(run.offset) + ".dat";
+    FileIdentity existing;
+    error = outputProblem(path, options.force, &existing);
+    if (error.empty() && sameFile(existing, input)) {
+      error = outputIsInput;
+    }
+    OutputFile out;
+    if (error.empty()) {
+      const std::span<const std::uint8_t> part = bytes.subspan(run.offset, run.length);
+      if (startOutput(path, out, error) && writeAll(out.fd, part.data(), part.size(), error)) {
+        finishOutput(out, options.force, error);
+      }
+    }
+    if (!error.empty()) {
+      reportAboutFile(path, error);
+      allWritten = false;
+    }
+  }
+  return allWritten;
+}
+
 }  // namespace
 
 int runScan(const PackOptions& options) {
@@ -120,6 +158,9 @@ int runScan(const PackOptions& options) {
       continue;
     }
     const std::vector<SectionRun> runs = findRuns(bytes, options.all, scratch);
+    if (options.extract && !extractRuns(options, given, bytes, runs)) {
+      allRead = false;
+    }
     if (options.json) {
       std::fputs((std::string(shown++ > 0 ? ",\n  " : "\n  ") + runsAsJson(name, runs)).c_str(),
                  stdout);

@@ -38,7 +38,7 @@ expect() {
   fi
 }
 
-expect "quarnel-pack|" "assemble create dump extract help list optimize test"
+expect "quarnel-pack|" "assemble create dump extract help list optimize recover scan test"
 expect "quarnel-pack|ex" "extract"
 expect "quarnel-pack|--v" "--version"
 expect "quarnel-pack|extract|--d" "--directory"

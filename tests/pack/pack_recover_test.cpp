@@ -249,5 +249,41 @@ TEST(ScanCommand, FindsRunsInAnImage) {
   EXPECT_EQ(run.out, "text:\nno sections found\n");
 }
 
+// scan --extract: each run as a file of its own, equal to the sections
+// placed; an existing file is kept without -f and replaced with it.
+TEST(ScanCommand, ExtractWritesEachRunOnce) {
+  const Sample s = sample();
+  std::string image(3000, 'x');
+  image += s.sections[0] + s.sections[1];
+  image += std::string(17, 'y');
+  const std::size_t last = image.size();
+  image += s.sections[2];
+  TempFolder folder;
+  writeFiles(folder.path(), {{"disk.img", image}});
+  const std::string first = "out/disk-3000.dat";
+  const std::string second = "out/disk-" + std::to_string(last) + ".dat";
+  test::ProgramRun run = runPack({"scan", "--extract", "-C", "out", "disk.img"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(snapshot(folder.path()), (Files{{"disk.img", image},
+                                            {"out/", ""},
+                                            {first, s.sections[0] + s.sections[1]},
+                                            {second, s.sections[2]}}));
+  writeFiles(folder.path(), {{first, "mine"}});
+  run = runPack({"scan", "--extract", "-C", "out", "disk.img"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "quarnel-pack: " + first +
+                         ": file exists (use -f to overwrite)\n"
+                         "quarnel-pack: " +
+                         second + ": file exists (use -f to overwrite)\n");
+  EXPECT_EQ(snapshot(folder.path()).at(first), "mine");
+  run = runPack({"scan", "--extract", "-f", "-C", "out", "disk.img"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(snapshot(folder.path()), (Files{{"disk.img", image},
+                                            {"out/", ""},
+                                            {first, s.sections[0] + s.sections[1]},
+                                            {second, s.sections[2]}}));
+}
+
 }  // namespace
 }  // namespace quarnel
