@@ -172,8 +172,11 @@ TEST(SectionScan, SoundnessNeedsExactData) {
   Bytes changed = s;
   changed[s.size() / 2] ^= 0x10;
   EXPECT_EQ(soundSectionAt(changed, 0, scratch), 0u);
+  // The stream is read from its last byte back, so a byte put before its
+  // first is one the decoding never fetches, while the output and the
+  // checksum come out as before.
   Bytes longer = s;
-  longer.push_back(0);
+  longer.insert(longer.begin() + sectionHeaderSize, 0x3C);
   const std::uint16_t size = static_cast<std::uint16_t>(s.size() + 1);
   longer[8] = static_cast<std::uint8_t>(size >> 8);
   longer[9] = static_cast<std::uint8_t>(size & 0xFF);
