@@ -112,4 +112,22 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size, std::string& 
   return true;
 }
 
+bool readWholeFile(std::FILE* file, std::vector<std::uint8_t>& bytes, std::string& error) {
+  constexpr std::size_t block = 1 << 20;
+  for (;;) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + block);
+    const std::size_t got = std::fread(bytes.data() + at, 1, block, file);
+    bytes.resize(at + got);
+    if (got < block) {
+      break;
+    }
+  }
+  if (std::ferror(file)) {
+    error = "read error";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace quarnel::pack

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/file_ptr.h"
 
@@ -42,6 +43,10 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b);
 
 // Creates path and any missing parents; true when it exists as a folder.
 bool makeDirectories(const std::string& path, std::string& error);
+
+// All of file's remaining bytes appended to bytes; false, with error set,
+// when a read fails. May throw std::bad_alloc.
+bool readWholeFile(std::FILE* file, std::vector<std::uint8_t>& bytes, std::string& error);
 
 bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size, std::string& error);
 

@@ -27,25 +27,6 @@ constexpr std::uint64_t resyncSections = 2;
 
 using Bytes = std::vector<std::uint8_t>;
 
-// All of file; false with error set when a read fails.
-bool readAll(std::FILE* file, Bytes& bytes, std::string& error) {
-  constexpr std::size_t block = 1 << 20;
-  for (;;) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + block);
-    const std::size_t got = std::fread(bytes.data() + at, 1, block, file);
-    bytes.resize(at + got);
-    if (got < block) {
-      break;
-    }
-  }
-  if (std::ferror(file)) {
-    error = "read error";
-    return false;
-  }
-  return true;
-}
-
 // Why no sound section starts at offset.
 std::string whyNotSound(std::span<const std::uint8_t> in, std::uint64_t offset,
                         std::span<std::uint8_t> scratch) {
@@ -160,7 +141,7 @@ int runRecover(const PackOptions& options) {
   Bytes scratch;
   try {
     scratch.resize(scanScratchBytes);
-    if (!readAll(file.get(), in, error)) {
+    if (!readWholeFile(file.get(), in, error)) {
       reportAboutFile(inName, error);
       return exitProblem;
     }

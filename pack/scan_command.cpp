@@ -25,19 +25,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool readAll(std::FILE* file, Bytes& bytes) {
-  constexpr std::size_t block = 1 << 20;
-  for (;;) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + block);
-    const std::size_t got = std::fread(bytes.data() + at, 1, block, file);
-    bytes.resize(at + got);
-    if (got < block) {
-      return std::ferror(file) == 0;
-    }
-  }
-}
-
 std::vector<SectionRun> findRuns(std::span<const std::uint8_t> bytes, bool all,
                                  std::span<std::uint8_t> scratch) {
   std::vector<SectionRun> runs;
@@ -144,10 +131,7 @@ int runScan(const PackOptions& options) {
     Bytes bytes;
     bool read = file != nullptr;
     try {
-      read = read && readAll(file.get(), bytes);
-      if (file != nullptr && !read) {
-        error = "read error";
-      }
+      read = read && readWholeFile(file.get(), bytes, error);
     } catch (const std::bad_alloc&) {
       read = false;
       error = outOfMemory;
