@@ -62,8 +62,8 @@ void scan(const Bytes& bytes, Tally& tally) {
       continue;
     }
     ++tally.soundBySize[(size + 7) / 8 * 8];
-    tally.soundWithSpareBitsClear += spareBitsClear(bytes, at, size) ? 1 : 0;
-    tally.chained += quarnel::soundSectionAt(bytes, at + size, scratch) != 0 ? 1 : 0;
+    tally.soundWithSpareBitsClear += spareBitsClear(bytes, at, size) ? 1u : 0u;
+    tally.chained += quarnel::soundSectionAt(bytes, at + size, scratch) != 0 ? 1u : 0u;
   }
   tally.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   tally.bytes += bytes.size();
