@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/machine_class.h"
 #include "bench/real_content.h"
 #include "codec/fast_decoder.h"
 #include "codec/section_decoder.h"
@@ -255,4 +256,13 @@ const bool registered = [] {
 }  // namespace
 }  // namespace quarnel::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  quarnel::bench::addMachineClassContext();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

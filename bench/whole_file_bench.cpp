@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/machine_class.h"
 #include "bench/real_content.h"
 #include "quarnel/encode.h"
 
@@ -259,6 +260,13 @@ BENCHMARK(packCreate)
     ->UseRealTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// benchmark_main gives the program its main; the class goes into the report
+// before it runs.
+const bool classInContext = [] {
+  addMachineClassContext();
+  return true;
+}();
 
 }  // namespace
 }  // namespace quarnel::bench

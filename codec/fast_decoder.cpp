@@ -935,6 +935,14 @@ DecodeResult decodeSectionFast(const std::uint8_t* source, std::uint8_t* target,
   return decodeSectionFastUsing(FastLoop::best, source, target, ch, dataLength, decompressedSize);
 }
 
+BestLoop bestLoop() {
+#if defined(__x86_64__)
+  return {canMapAdvances(), canMirrorBlocks()};
+#else
+  return {false, false};
+#endif
+}
+
 int bestInterleave() {
 #if defined(__x86_64__)
   return canMapAdvances() ? 1 : 2;

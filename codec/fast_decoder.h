@@ -39,6 +39,15 @@ DecodeResult decodeSectionFastUsing(FastLoop loop, const std::uint8_t* source, s
                                     std::uint8_t ch, std::int32_t dataLength,
                                     std::int32_t decompressedSize);
 
+// What FastLoop::best runs on this machine, for the benchmarks to say
+// which loop their figures measure.
+struct BestLoop {
+  bool mapsAdvances;   // the loop over an advance map (AVX-512 VBMI)
+  bool mirrorsBlocks;  // the mirror 64 bytes a step (AVX-512 and GFNI)
+};
+
+BestLoop bestLoop();
+
 // One section to decode, with the arguments of decodeSectionFast.
 struct FastJob {
   const std::uint8_t* source;

@@ -11,6 +11,10 @@
 # and on one of 724 MB (the whole-file benchmark's input, twice over), and
 # of `create --split - -` and `extract -c -` on a streamed 128 MiB and 2 GiB
 # payload.
+# Before the figures it prints the machine class they belong to: the
+# processor's model, the features the fast decoder's loops depend on, and
+# the loop and batch width the decoder picks here (bench/decoder_loop);
+# BENCH_CLASS_ONLY=1 stops there. The figures differ a lot between classes.
 # The JSON results stay in build/bench/results/. Other arguments are passed
 # to every benchmark program.
 set -euo pipefail
@@ -30,6 +34,8 @@ run() {
   "$@" --benchmark_out="$results/$out.json" --benchmark_out_format=json
 }
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), pinned core $cpu"
+"$dir/bench/decoder_loop"
+[ "${BENCH_CLASS_ONLY:-0}" = 1 ] && exit 0
 echo "== decoder_bench"
 run decoder taskset -c "$cpu" "$dir/bench/decoder_bench" \
   --benchmark_repetitions="${DECODER_REPETITIONS:-10}" \

@@ -4,13 +4,40 @@
 Each ratio is taken per repetition (repetition i of one benchmark against
 repetition i of the other, from the same run with random interleaving), and
 given as the median and the range (lowest to highest) over the repetitions,
-beside each benchmark's own median.
+beside each benchmark's own median. Each table's header names the machine
+class the figures were measured on, from the context the benchmark
+programs record (bench/machine_class.h): figures differ a lot between
+classes.
 
 Usage: bench_report.py DECODER_JSON WHOLE_FILE_JSON...
 """
 import json
 import statistics
 import sys
+
+
+def load_class(paths):
+    """The machine class in the first file's context that records one."""
+    for path in paths:
+        with open(path) as f:
+            context = json.load(f).get("context", {})
+        if "processor_model" in context:
+            return describe_class(context)
+    return "a machine whose class was not recorded"
+
+
+def describe_class(context):
+    features = dict((f[:-1], f[-1] == "+")
+                    for f in context.get("processor_features", "").split())
+    if features.get("avx512vbmi") and features.get("gfni"):
+        kind = "AVX-512 VBMI and GFNI"
+    elif features.get("avx2") and features.get("bmi2") and not features.get("avx512f"):
+        kind = "AVX2 and BMI2, no AVX-512"
+    else:
+        kind = context.get("processor_features", "features not recorded")
+    return "%s with %s (fast decoder loop: %s; batch interleave %s)" % (
+        context["processor_model"], kind, context.get("fast_decoder_loop", "?"),
+        context.get("batch_interleave", "?"))
 
 
 def load_runs(paths):
@@ -47,7 +74,7 @@ def time_ratio(x, y):
     return x["real_time"] / y["real_time"]
 
 
-def report_decoders(runs):
+def report_decoders(runs, machine):
     corpora = []
     for name in runs:
         parts = name.split("/")
@@ -56,8 +83,8 @@ def report_decoders(runs):
     if not corpora:
         return
     repetitions = max(len(v) for k, v in runs.items() if k.startswith("decode/"))
-    print("decoder, MB/s of output, median (lowest-highest) over %d repetitions, pinned to one core"
-          % repetitions)
+    print("decoder, MB/s of output, median (lowest-highest) over %d repetitions, pinned to one core,"
+          " on %s" % (repetitions, machine))
     print("%-9s %-20s %-20s %-20s %-22s %-20s" %
           ("corpus", "fast", "zstd -19 blocks", "lz4 -12 blocks", "fast / zstd", "fast / lz4"))
     for corpus in corpora:
@@ -81,11 +108,11 @@ def report_decoders(runs):
         values = paired(runs, "decode/%s/portable" % corpus, "decode/%s/zstd" % corpus,
                         speed_ratio)
         if values:
-            print("  %s: the portable loop (what machines without AVX-512 VBMI run) / zstd %s"
-                  % (corpus, spread(values)))
+            print("  %s: the portable loop on this machine (near what machines without"
+                  " AVX-512 VBMI run) / zstd %s" % (corpus, spread(values)))
 
 
-def report_whole_file(runs):
+def report_whole_file(runs, machine):
     tests = sorted((int(n.split("threads:")[1].split("/")[0]), n)
                    for n in runs if n.startswith("packTest/threads:"))
     creates = sorted((int(n.split("threads:")[1].split("/")[0]), n)
@@ -93,7 +120,8 @@ def report_whole_file(runs):
     if not tests and not creates:
         return
     print()
-    print("whole process, time ratios, median (lowest-highest) over the repetitions")
+    print("whole process, time ratios, median (lowest-highest) over the repetitions, on %s"
+          % machine)
     one = dict(tests).get(1)
     for tool in ("lz4Test/real_time", "zstdTest/real_time"):
         values = paired(runs, one, tool, time_ratio) if one else None
@@ -111,8 +139,9 @@ def report_whole_file(runs):
 
 def main():
     runs = load_runs(sys.argv[1:])
-    report_decoders(runs)
-    report_whole_file(runs)
+    machine = load_class(sys.argv[1:])
+    report_decoders(runs, machine)
+    report_whole_file(runs, machine)
 
 
 if __name__ == "__main__":
