@@ -83,8 +83,8 @@ def report_decoders(runs, machine):
     if not corpora:
         return
     repetitions = max(len(v) for k, v in runs.items() if k.startswith("decode/"))
-    print("decoder, MB/s of output, median (lowest-highest) over %d repetitions, pinned to one core,"
-          " on %s" % (repetitions, machine))
+    print("decoder, MB/s of output, median (lowest-highest) over %d repetitions,"
+          " pinned to one core, on %s" % (repetitions, machine))
     print("%-9s %-20s %-20s %-20s %-22s %-20s" %
           ("corpus", "fast", "zstd -19 blocks", "lz4 -12 blocks", "fast / zstd", "fast / lz4"))
     for corpus in corpora:
