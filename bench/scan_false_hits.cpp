@@ -1,7 +1,9 @@
 // How often data that holds no sections looks like one: every offset of
 // each file named on the command line is tried as a section start, and the
 // sound sections found are counted by their size in the file and by
-// whether they chain into runs, per GB scanned. Also the scan's speed.
+// whether they chain into runs, per GB scanned. Also the speed of the
+// search for runs as the commands make it, with the running XOR of the data
+// against each header's checksum and without it (less scratch).
 //
 //   scan_false_hits FILE...      (a FILE of "-random:N" is N MB of random bytes)
 #include <algorithm>
@@ -40,7 +42,28 @@ struct Tally {
   std::uint64_t soundWithSpareBitsClear = 0;
   std::uint64_t chained = 0;  // sound sections followed right away by another
   double seconds = 0;
+  double searchSeconds = 0;       // scanNextRun, all runs, full scratch
+  double searchNoXorSeconds = 0;  // the same with only the decoding scratch
+  std::uint64_t runs = 0;
+  std::uint64_t runsNoXor = 0;
 };
+
+// Seconds to find every run in bytes with a scratch of that size; runs
+// counted into found.
+double search(const Bytes& bytes, std::size_t scratchBytes, std::uint64_t& found) {
+  Bytes scratch(scratchBytes);
+  const auto start = std::chrono::steady_clock::now();
+  for (std::uint64_t at = 0;;) {
+    const quarnel::SectionRun run =
+        quarnel::scanNextRun(bytes, at, quarnel::ScanStrength::all, scratch);
+    if (run.sections == 0) {
+      break;
+    }
+    ++found;
+    at = run.offset + run.length;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Whether the last data byte's bits above the ch the decoder takes are 0,
 // as an encoder leaves them.
@@ -67,6 +90,8 @@ void scan(const Bytes& bytes, Tally& tally) {
   }
   tally.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   tally.bytes += bytes.size();
+  tally.searchSeconds += search(bytes, quarnel::scanScratchBytes, tally.runs);
+  tally.searchNoXorSeconds += search(bytes, quarnel::scanDecodeBytes, tally.runsNoXor);
 }
 
 }  // namespace
@@ -91,5 +116,10 @@ int main(int argc, char** argv) {
       "GB\n",
       static_cast<double>(sound) / gb, static_cast<double>(tally.soundWithSpareBitsClear) / gb,
       static_cast<double>(tally.chained) / gb);
-  return 0;
+  std::printf(
+      "search for runs: %.2f GB/s with the running XOR, %.2f GB/s without; %llu / %llu runs\n",
+      gb / tally.searchSeconds, gb / tally.searchNoXorSeconds,
+      static_cast<unsigned long long>(tally.runs),
+      static_cast<unsigned long long>(tally.runsNoXor));
+  return tally.runs == tally.runsNoXor ? 0 : 1;
 }

@@ -12,7 +12,8 @@ int64_t quarnel_scan(const void* src, size_t src_size, size_t offset, int all,
   if (run == nullptr || (src == nullptr && src_size != 0)) {
     return QUARNEL_ERROR_NULL_BUFFER;
   }
-  std::array<std::uint8_t, quarnel::scanScratchBytes> scratch;
+  // Too large for a small thread stack; each calling thread keeps its own.
+  static thread_local std::array<std::uint8_t, quarnel::scanScratchBytes> scratch;
   const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(src), src_size);
   const quarnel::SectionRun found = quarnel::scanNextRun(
       bytes, offset, all != 0 ? quarnel::ScanStrength::all : quarnel::ScanStrength::sure, scratch);

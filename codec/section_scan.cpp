@@ -1,4 +1,5 @@
-// The scan: a filter on the header's sizes, then a full check.
+// The scan: a filter on the header's sizes, one on its checksum, then a
+// full check.
 #include "quarnel/section_scan.h"
 
 #include "codec/section_decoder.h"
@@ -31,6 +32,57 @@ bool startsWithLiterals(const std::uint8_t* lastTwo, std::uint32_t ch) {
   return (bits & 3u) == 0 || (bits & 7u) == 7;
 }
 
+// The XOR of every byte from start up to each of the last scanXorBytes
+// positions, so that the XOR of any range among them takes two loads. A
+// sound section fetches each of its data bytes exactly once and its
+// checksum is their XOR, so a header whose checksum differs from the XOR of
+// its data needs no decoding.
+class RunningXor {
+ public:
+  // ring holds scanXorBytes, or is empty and the object unused.
+  RunningXor(std::span<const std::uint8_t> buffer, std::uint64_t start,
+             std::span<std::uint8_t> ring)
+      : bytes_(buffer.data()), ring_(ring.data()), reached_(start) {
+    if (ring.size() >= scanXorBytes) {
+      ring_[start & mask] = 0;
+    }
+  }
+
+  // Whether the data of the plausible header at offset XORs to its
+  // checksum. Every earlier call took an offset no greater, so the range
+  // is still held: nothing reached lies more than maxSectionBytes past it.
+  bool checksumMatches(std::uint64_t offset) {
+    const std::uint8_t* header = bytes_ + offset;
+    const std::uint64_t end = offset + sizeAt(header + 8);
+    if (reached_ < end) {
+      extendTo(end);
+    }
+    const std::uint64_t first = offset + sectionHeaderSize;
+    return (ring_[first & mask] ^ ring_[end & mask]) == header[1];
+  }
+
+ private:
+  static constexpr std::uint64_t mask = scanXorBytes - 1;
+
+  // In locals: a store through the ring could be to any member.
+  void extendTo(std::uint64_t end) {
+    const std::uint8_t* bytes = bytes_;
+    std::uint8_t* ring = ring_;
+    std::uint8_t running = running_;
+    for (std::uint64_t at = reached_; at < end; ++at) {
+      running = static_cast<std::uint8_t>(running ^ bytes[at]);
+      ring[(at + 1) & mask] = running;
+    }
+    running_ = running;
+    reached_ = end;
+  }
+
+  const std::uint8_t* bytes_;
+  std::uint8_t* ring_;
+  std::uint64_t reached_;
+  std::uint8_t running_ = 0;
+};
+
 }  // namespace
 
 bool plausibleSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offset) noexcept {
@@ -54,7 +106,7 @@ bool plausibleSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offs
 
 std::uint32_t soundSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offset,
                              std::span<std::uint8_t> scratch) noexcept {
-  if (!sizesFit(buffer, offset) || scratch.size() < scanScratchBytes) {
+  if (!sizesFit(buffer, offset) || scratch.size() < scanDecodeBytes) {
     return 0;
   }
   const auto headerBytes = buffer.subspan(offset).first<sectionHeaderSize>();
@@ -88,11 +140,17 @@ SectionRun runAt(std::span<const std::uint8_t> buffer, std::uint64_t offset,
 
 SectionRun nextSectionRun(std::span<const std::uint8_t> buffer, std::uint64_t from,
                           std::uint64_t minSections, std::span<std::uint8_t> scratch) noexcept {
+  const bool fast = scratch.size() >= scanScratchBytes;
+  RunningXor running(buffer, from,
+                     fast ? scratch.subspan(scanDecodeBytes) : std::span<std::uint8_t>{});
+  const auto decodeScratch = scratch.first(fast ? scanDecodeBytes : scratch.size());
   for (std::uint64_t offset = from; offset + sectionHeaderSize < buffer.size(); ++offset) {
-    if (!plausibleSectionAt(buffer, offset)) {
+    // ch of 1 to 8 first, in line: it alone turns away most offsets.
+    if (buffer[offset] - 1u >= 8u || !plausibleSectionAt(buffer, offset) ||
+        (fast && !running.checksumMatches(offset))) {
       continue;
     }
-    const SectionRun run = runAt(buffer, offset, scratch);
+    const SectionRun run = runAt(buffer, offset, decodeScratch);
     if (run.sections != 0 &&
         (run.sections >= minSections || run.offset + run.length == buffer.size())) {
       return run;

@@ -5,9 +5,12 @@
 // sections that follow each other with nothing between them form a run.
 //
 // A cheap look at the header's sizes rejects almost every offset of data
-// that holds no sections before anything is decoded. Nothing here
-// allocates, throws or reads outside the buffer; the scratch a call takes
-// receives decoded bytes and must hold maxSectionBytes.
+// that holds no sections, and a running XOR of the data bytes against the
+// header's checksum almost every one left, before anything is decoded.
+// Nothing here allocates, throws or reads outside the buffer; the scratch
+// a call takes receives decoded bytes and must hold scanDecodeBytes, and
+// the search for a run is fastest with scanScratchBytes, whose rest holds
+// the running XOR.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +21,11 @@
 
 namespace quarnel {
 
-inline constexpr std::size_t scanScratchBytes = maxSectionBytes;
+inline constexpr std::size_t scanDecodeBytes = maxSectionBytes;
+// A section's data ends at most maxSectionBytes past where its header
+// starts, so that many running XORs back from the furthest one cover it.
+inline constexpr std::size_t scanXorBytes = std::size_t{1} << 16;
+inline constexpr std::size_t scanScratchBytes = scanDecodeBytes + scanXorBytes;
 
 // Sound sections that chain: the first at offset, each next header right
 // after the one before, length bytes in all.
@@ -53,6 +60,8 @@ struct SectionRun {
 // minSections sections or ends exactly at the buffer's end; a run with no
 // sections, at the buffer's end, when there is none. Offsets inside a
 // shorter run are searched too, since a false start may hide a true one.
+// With less scratch than scanScratchBytes (but at least scanDecodeBytes)
+// the verdicts are the same, found without the running XOR.
 [[nodiscard]] QUARNEL_API SectionRun nextSectionRun(std::span<const std::uint8_t> buffer,
                                                     std::uint64_t from, std::uint64_t minSections,
                                                     std::span<std::uint8_t> scratch) noexcept;

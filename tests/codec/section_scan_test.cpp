@@ -99,10 +99,11 @@ Image place(const Placement& p, Filler kind) {
 
 // Every run of two or more sections, or of one section of 64 bytes or
 // more: a lone section of a few bytes turns up by chance in machine code
-// (a 13-byte one does in /bin/sh), so it is not evidence enough.
-std::vector<SectionRun> scanAll(const Bytes& bytes) {
+// (a 13-byte one does in /bin/sh), so it is not evidence enough. A scratch
+// of scanDecodeBytes searches without the running XOR.
+std::vector<SectionRun> scanAll(const Bytes& bytes, std::size_t scratchBytes = scanScratchBytes) {
   std::vector<SectionRun> runs;
-  Bytes scratch(scanScratchBytes);
+  Bytes scratch(scratchBytes);
   for (std::uint64_t at = 0;;) {
     const SectionRun run = nextSectionRun(bytes, at, 1, scratch);
     if (run.sections == 0) {
@@ -136,6 +137,9 @@ const std::vector<Placement>& placements() {
       {"oneByteApart", 8000, {1000, -3, -3}},
       {"acrossA64KBoundary", 70000, {65500, -1, -3}},
       {"everywhere", 30000, {0, -1, 7777, 12001, -1, -2}},
+      // The running XOR keeps 64 KiB: sections whose header or data lie
+      // across its wrap, several times over.
+      {"pastTheRunningXorsReach", 300000, {65530, 131060, -1, 196600, 262100, -3, -2}},
   };
   return table;
 }
@@ -146,6 +150,42 @@ TEST_P(SectionScan, FindsEveryPlacedSectionAndNothingElse) {
   const auto& [placement, kind] = GetParam();
   Image image = place(placement, kind);
   EXPECT_EQ(shown(scanAll(image.bytes)), shown(image.runs));
+  EXPECT_EQ(shown(scanAll(image.bytes, scanDecodeBytes)), shown(image.runs))
+      << "without the running XOR";
+}
+
+// The search from every offset finds the same run with the running XOR as
+// without it, whichever position its ring starts from.
+TEST(SectionScan, RunningXorKeepsEveryVerdict) {
+  Placement mixed{"mixed", 3000, {0, 700, -1, -3, 2000, -2}};
+  for (const Filler kind : {Filler::random, Filler::machineCode, Filler::text}) {
+    const Image image = place(mixed, kind);
+    Bytes full(scanScratchBytes);
+    Bytes decodeOnly(scanDecodeBytes);
+    for (std::uint64_t from = 0; from <= image.bytes.size(); ++from) {
+      for (const std::uint64_t fewest : {1u, 2u}) {
+        const SectionRun a = nextSectionRun(image.bytes, from, fewest, full);
+        const SectionRun b = nextSectionRun(image.bytes, from, fewest, decodeOnly);
+        ASSERT_EQ(shown({a}), shown({b})) << "from " << from << ", at least " << fewest;
+      }
+    }
+  }
+}
+
+// A sound section's checksum is the XOR of its data; with the checksum
+// byte changed it is found neither way, and a scratch too small to decode
+// into finds nothing.
+TEST(SectionScan, ChecksumChangedIsNoSection) {
+  Bytes bytes = section(5, 900);
+  Bytes scratch(scanScratchBytes);
+  EXPECT_EQ(nextSectionRun(bytes, 0, 1, scratch).sections, 1u);
+  bytes[1] ^= 0x01;
+  EXPECT_EQ(nextSectionRun(bytes, 0, 1, scratch).sections, 0u);
+  EXPECT_EQ(
+      nextSectionRun(bytes, 0, 1, std::span<std::uint8_t>(scratch).first(scanDecodeBytes)).sections,
+      0u);
+  bytes[1] ^= 0x01;
+  EXPECT_EQ(nextSectionRun(bytes, 0, 1, std::span<std::uint8_t>(scratch).first(100)).sections, 0u);
 }
 
 std::string placementName(const testing::TestParamInfo<std::tuple<Placement, Filler>>& param) {
