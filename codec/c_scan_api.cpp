@@ -1,5 +1,6 @@
 // quarnel_scan: the section scan behind the C interface.
-#include <array>
+#include <memory>
+#include <new>
 #include <span>
 
 #include "quarnel/quarnel.h"
@@ -12,8 +13,13 @@ int64_t quarnel_scan(const void* src, size_t src_size, size_t offset, int all,
   if (run == nullptr || (src == nullptr && src_size != 0)) {
     return QUARNEL_ERROR_NULL_BUFFER;
   }
-  // Too large for a small thread stack; each calling thread keeps its own.
-  static thread_local std::array<std::uint8_t, quarnel::scanScratchBytes> scratch;
+  // Too large for a small thread stack, so taken from the heap for the call.
+  const std::unique_ptr<std::uint8_t[]> memory(new (std::nothrow)
+                                                   std::uint8_t[quarnel::scanScratchBytes]);
+  if (memory == nullptr) {
+    return QUARNEL_ERROR_OUT_OF_MEMORY;
+  }
+  const std::span<std::uint8_t> scratch(memory.get(), quarnel::scanScratchBytes);
   const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(src), src_size);
   const quarnel::SectionRun found = quarnel::scanNextRun(
       bytes, offset, all != 0 ? quarnel::ScanStrength::all : quarnel::ScanStrength::sure, scratch);

@@ -199,8 +199,9 @@ typedef struct quarnel_run {
  * may hold anything. With all 0, only runs that data holding no sections
  * never showed by chance: two sections or more, or one of 64 bytes or
  * more; with all 1, every run. Returns 1 with *run filled, 0 when there
- * is none, or QUARNEL_ERROR_NULL_BUFFER. Never allocates; takes 64 KB of
- * stack for the decoded bytes.
+ * is none, QUARNEL_ERROR_NULL_BUFFER, or QUARNEL_ERROR_OUT_OF_MEMORY when
+ * its working memory (about 128 KB, taken and freed by the call) cannot be
+ * had.
  *
  *   for (off = 0; quarnel_scan(src, size, off, 0, &r) == 1; off = r.offset + r.length) { ... }
  */
