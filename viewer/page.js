@@ -475,14 +475,23 @@
       const line = commandLine(i);
       if (!line || c.failed) return;
       line.className = "cmd";
-      line.addEventListener("click", () => mark(c.outputEnd - 1, true));
+      line.tabIndex = -1;  // Enter on a byte moves the focus here
+      const follow = () => mark(c.outputEnd - 1, true);
+      line.addEventListener("click", follow);
+      line.addEventListener("keydown", (e) => {
+        if (e.key !== "Enter") return;
+        e.preventDefault();
+        follow();
+        $("hex").focus();
+      });
     });
-    view = {d, byteCommand, hexCells, textCells, commandLine, marked: []};
+    view = {d, byteCommand, hexCells, textCells, commandLine, marked: [], cursor: -1};
   }
 
   // Marks byte j, its command's line and (for a copy) the bytes it came from.
   function mark(j, scrollHex) {
     if (!view) return;
+    view.cursor = j;
     for (const el of view.marked) el.classList.remove("sel", "src", "on");
     view.marked = [];
     const add = (el, cls) => { if (el) { el.classList.add(cls); view.marked.push(el); } };
@@ -509,5 +518,22 @@
   });
   hexBox.addEventListener("click", (e) => {
     if (e.target.dataset && e.target.dataset.i !== undefined) mark(Number(e.target.dataset.i), false);
+  });
+  // The keyboard's cursor byte: arrows move it by a byte or a row of 16,
+  // Home and End go to the ends; it is marked as a pointed-at byte is.
+  // Enter moves the focus to its command's line in the listing.
+  hexBox.addEventListener("keydown", (e) => {
+    if (!view || !view.hexCells.length) return;
+    const last = view.hexCells.length - 1;
+    const step = {ArrowRight: 1, ArrowLeft: -1, ArrowDown: 16, ArrowUp: -16, Home: -Infinity, End: Infinity}[e.key];
+    if (step !== undefined) {
+      e.preventDefault();
+      const j = view.cursor < 0 ? (step === Infinity ? last : 0) : view.cursor + step;
+      mark(Math.min(last, Math.max(0, j)), true);
+    } else if (e.key === "Enter" && view.cursor >= 0) {
+      e.preventDefault();
+      const line = view.commandLine(view.byteCommand[view.cursor]);
+      if (line && line.tabIndex === -1) line.focus();
+    }
   });
 })();

@@ -4,7 +4,9 @@ DevTools protocol over a pipe, opens the page from file:// and loads the
 sample, a damaged file, a truncated one, a random one (named with markup)
 and a 200 MB one. For each the page's sections must be those of
 `quarnel-pack list --json`, decoded(n) the bytes `extract` writes, and no
-request may leave the page. The large file's walk is held halfway, and the
+request may leave the page. The sample's and the damaged file's downloads
+must be the bytes `extract` and `extract -c` write, and the sample's bytes
+are walked by keyboard. The large file's walk is held halfway, and the
 page must answer scripts and open a section meanwhile. A screenshot of
 each is saved in the artifact directory.
 
@@ -142,6 +144,36 @@ class Page:
         node = self.call("DOM.querySelector", nodeId=document, selector="#file")["nodeId"]
         self.call("DOM.setFileInputFiles", nodeId=node, files=[os.path.abspath(path)])
 
+    def key(self, name):
+        codes = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40,
+                 "Home": 36, "End": 35, "Enter": 13}
+        for kind in ("rawKeyDown", "keyUp"):
+            self.call("Input.dispatchKeyEvent", type=kind, key=name, code=name,
+                      windowsVirtualKeyCode=codes[name])
+
+    def save(self, button, folder):
+        """Clicks a save button; the name the page gave the download and the
+        bytes the browser wrote."""
+        seen = len(self.b.events)
+        self.eval("document.getElementById(%s).click()" % json.dumps(button))
+        deadline = time.monotonic() + WAIT_SECONDS
+        begun = None
+        while time.monotonic() < deadline:
+            for e in self.b.events[seen:]:
+                params = e.get("params", {})
+                if e.get("method") == "Browser.downloadWillBegin":
+                    begun = params
+                elif (begun and e.get("method") == "Browser.downloadProgress"
+                      and params.get("guid") == begun["guid"]):
+                    if params["state"] == "completed":
+                        with open(os.path.join(folder, begun["guid"]), "rb") as f:
+                            return begun["suggestedFilename"], f.read()
+                    if params["state"] == "canceled":
+                        raise RuntimeError("the download of %s was canceled" % button)
+            time.sleep(0.05)
+            self.call("Runtime.evaluate", expression="0")  # lets events in
+        raise RuntimeError("the download of %s never completed" % button)
+
     def screenshot(self, name):
         data = self.call("Page.captureScreenshot", format="png", captureBeyondViewport=False)["data"]
         with open(os.path.join(artifacts, name + ".png"), "wb") as f:
@@ -252,7 +284,10 @@ def check_file(p, name, path, scratch, large=False):
         p.eval("document.querySelector('#table tbody tr').click()")
         p.poll("!document.getElementById('sectionPane').hidden && "
                "document.getElementById('listing').textContent.length > 0", "a section's view")
+    if name in ("sample", "damaged"):
+        faults += check_saves(p, path, count, scratch)
     if name == "sample":
+        faults += check_keyboard(p)
         faults += check_copy_view(p)
     if p.eval("document.getElementById('markup') !== null || document.querySelector('img') !== null"):
         faults.append("markup from the file reached the page")
@@ -260,13 +295,80 @@ def check_file(p, name, path, scratch, large=False):
     return faults
 
 
+def open_section(p, n):
+    # Closed first, so that the pane shown is this opening's, not an earlier one's.
+    p.eval("document.getElementById('closeSection').click()")
+    p.eval("document.querySelectorAll('#table tbody tr')[%d].click()" % (n - 1))
+    p.poll("!document.getElementById('sectionPane').hidden && document.getElementById("
+           "'sectionTitle').textContent.startsWith('Section %d ')" % n, "section %d open" % n)
+
+
+def check_saves(p, path, count, scratch):
+    """Each section saved from its view holds what extract --keep-broken
+    writes, and the joined bytes what extract -c writes; the names are the
+    file's stem with the section's number, and with .out."""
+    faults = []
+    stem = os.path.splitext(os.path.basename(path))[0]
+    want = extracted(path, range(1, count + 1), scratch)
+    for n in range(1, count + 1):
+        open_section(p, n)
+        name, data = p.save("saveSection", p.downloads)
+        if name != "%s-%d.bin" % (stem, n):
+            faults.append("section %d saved as %r" % (n, name))
+        if data != want.get(n):
+            faults.append("section %d saved %d bytes unlike extract's %d"
+                          % (n, len(data), len(want.get(n, b""))))
+    joined = run(pack, "extract", "-c", "--", path).stdout
+    name, data = p.save("saveJoined", p.downloads)
+    if name != stem + ".out":
+        faults.append("the joined bytes saved as %r" % name)
+    if data != joined:
+        faults.append("the joined bytes saved (%d) differ from extract -c's (%d)"
+                      % (len(data), len(joined)))
+    return faults
+
+
+def check_keyboard(p):
+    """The sample's second section by keyboard: the arrows move the cursor
+    byte (held at the ends), which is marked as a pointed-at byte is; Enter
+    goes to its command's line, and Enter there back to the command's last
+    byte."""
+    open_section(p, 2)
+    faults = []
+    size = p.eval("document.querySelectorAll('#hex span.b').length / 2")
+    selected = "JSON.stringify(Array.from(document.querySelectorAll('#hex .sel'), (e) => Number(e.dataset.i)))"
+    focused = "document.activeElement && document.activeElement.id === 'hex'"
+    if not p.eval(focused):
+        faults.append("the opened section's bytes do not have the focus")
+    p.eval("document.getElementById('hex').focus()")
+    for key, at in [("End", size - 1), ("Home", 0), ("ArrowLeft", 0), ("ArrowUp", 0),
+                    ("ArrowDown", 16), ("ArrowRight", 17)]:
+        p.key(key)
+        if json.loads(p.eval(selected)) != [at, at]:
+            faults.append("after %s the cursor is not byte %d: %s" % (key, at, p.eval(selected)))
+    marked = p.eval("JSON.stringify(Array.from(document.querySelectorAll('#hex .src'), "
+                    "(e) => Number(e.dataset.i)))")
+    if sorted(json.loads(marked)) != sorted(list(range(28, 84)) * 2):
+        faults.append("the bytes byte 17 was copied from are not the ones marked: " + marked)
+    line = p.eval("(document.querySelector('#listing .on') || {}).textContent")
+    if not line or not line.startswith("  longcopy L=55 d=27 "):
+        faults.append("the listing does not mark byte 17's command: %r" % line)
+    p.key("Enter")
+    line = p.eval("document.activeElement.parentNode.id === 'listing' && document.activeElement.textContent")
+    if not line or not line.startswith("  longcopy L=55 d=27 "):
+        faults.append("Enter did not go to byte 17's command: %r" % line)
+    p.key("Enter")
+    if not p.eval(focused) or json.loads(p.eval(selected)) != [55, 55]:
+        faults.append("Enter on the command did not go to its last byte: %s" % p.eval(selected))
+    p.screenshot("sample-keyboard")
+    return faults
+
+
 def check_copy_view(p):
     """The sample's second section: its first 56 bytes are copied from 28
     bytes on (`longcopy L=55 d=27`, out 0-55 from 28-83). Pointing at byte 0
     marks its command's line and those source bytes, in hex and text."""
-    p.eval("document.querySelectorAll('#table tbody tr')[1].click()")
-    p.poll("document.getElementById('sectionTitle').textContent.startsWith('Section 2')",
-           "section 2 open")
+    open_section(p, 2)
     p.eval("document.querySelector('#hex span[data-i=\"0\"]').dispatchEvent("
            "new MouseEvent('mouseover', {bubbles: true}))")
     faults = []
@@ -290,6 +392,9 @@ def main():
         browser = Browser(profile)
         try:
             p = Page(browser)
+            p.downloads = tempfile.mkdtemp(dir=scratch)
+            browser.send("Browser.setDownloadBehavior", behavior="allowAndName",
+                         downloadPath=p.downloads, eventsEnabled=True)
             p.call("Page.navigate", url="file://" + page)
             p.poll("window.quarnelViewer && quarnelViewer.state === 'empty'", "the empty page")
             p.screenshot("empty")
