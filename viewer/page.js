@@ -15,19 +15,20 @@
   const worker = new Worker(URL.createObjectURL(new Blob([source], {type: "text/javascript"})));
   const pending = new Map();
   let nextId = 1;
-  // Sections keep, beside the fields of list --json, their header bytes and
-  // the bytes they take in the file (for a truncated one, what is left),
-  // which is their room on the map.
   let fileName = "";
   let fileSize = 0;
-  let sections = [];
   let selected = 0;      // section number shown or chosen on the map; 0 for none
   let sortKey = "number";
   let sortUp = true;
   let tableDirty = false;
 
-  const api = {state: "empty", sections: [], trailingBytes: 0, error: null,
+  const api = {state: "empty", trailingBytes: 0, error: null,
                decoded: (number) => ask({type: "decode", number}).then((v) => v || new Uint8Array(0))};
+  // Built when read: a file of millions of sections keeps them as columns.
+  Object.defineProperty(api, "sections", {
+    enumerable: true,
+    get: () => (api.state === "ready" ? Array.from({length: count}, (_, i) => sectionAt(i)) : []),
+  });
   // Holds the walk before its next slice, or lets it go on.
   api.holdWalk = (held) => worker.postMessage({type: "hold", held: Boolean(held)});
   window.quarnelViewer = api;
@@ -40,23 +41,89 @@
     });
   }
 
+  // ---- Sections, column by column ----------------------------------------
+  // Beside the fields of list --json, each section keeps the bytes it takes
+  // in the file (for a truncated one, what is left), its room on the map.
+  // Only the sections shown are made objects.
+  const columnTypes = {
+    offset: Float64Array, size: Float64Array, ch: Uint8Array, checksum: Uint8Array,
+    computed: Int16Array, packed: Uint32Array, unpacked: Uint32Array, ratio: Float64Array,
+    status: Uint8Array, fault: Uint8Array, unread: Float64Array, missing: Float64Array,
+  };
+  let col = {};
+  let count = 0;
+  let room = 0;
+  const statusNames = [];  // the names met, in the order met; columns hold their index
+  const faultNames = [null];
+  let totals = {packed: 0, unpacked: 0, problems: 0};
+
+  function nameIndex(names, name) {
+    const i = names.indexOf(name);
+    return i >= 0 ? i : names.push(name) - 1;
+  }
+
+  function clearSections() {
+    col = {};
+    count = 0;
+    room = 0;
+    totals = {packed: 0, unpacked: 0, problems: 0};
+  }
+
+  function append(s, size) {
+    if (count === room) {
+      room = Math.max(1024, room * 2);
+      for (const [key, Type] of Object.entries(columnTypes)) {
+        const a = new Type(room);
+        if (col[key]) a.set(col[key]);
+        col[key] = a;
+      }
+    }
+    const i = count++;
+    col.offset[i] = s.offset;
+    col.size[i] = size;
+    col.ch[i] = s.ch;
+    col.checksum[i] = s.checksum;
+    col.computed[i] = s.computedChecksum === null ? -1 : s.computedChecksum;
+    col.packed[i] = s.packedSize;
+    col.unpacked[i] = s.unpackedSize;
+    col.ratio[i] = s.ratio === null ? NaN : s.ratio;
+    col.status[i] = nameIndex(statusNames, s.status);
+    col.fault[i] = nameIndex(faultNames, s.fault);
+    col.unread[i] = s.unreadBytes === null ? NaN : s.unreadBytes;
+    col.missing[i] = s.missingBytes;
+    totals.packed += s.packedSize;
+    totals.unpacked += s.unpackedSize;
+    if (s.status !== "ok") totals.problems += 1;
+  }
+
+  const orNull = (v) => (Number.isNaN(v) ? null : v);
+  // Section i (from 0) with the fields of list --json, and nothing more.
+  function sectionAt(i) {
+    return {
+      number: i + 1, offset: col.offset[i], ch: col.ch[i], checksum: col.checksum[i],
+      computedChecksum: col.computed[i] < 0 ? null : col.computed[i],
+      packedSize: col.packed[i], unpackedSize: col.unpacked[i], ratio: orNull(col.ratio[i]),
+      status: statusNames[col.status[i]], fault: faultNames[col.fault[i]],
+      unreadBytes: orNull(col.unread[i]), missingBytes: col.missing[i],
+    };
+  }
+
   worker.onmessage = (event) => {
     const m = event.data;
     if (m.type === "progress") {
-      for (const e of m.entries) {
-        sections.push(Object.assign(e.section, {header: e.header, bytesInFile: e.size}));
-      }
+      const first = count;
+      for (const e of m.entries) append(e.section, e.size);
+      paintCells(first, count);
       $("progress").value = m.total ? m.done / m.total : 1;
-      $("summary").textContent = sections.length + " sections, " + m.done + " of " + m.total + " bytes";
+      $("summary").textContent = count + " sections, " + m.done + " of " + m.total + " bytes";
       scheduleDraw();
     } else if (m.type === "done") {
       api.trailingBytes = m.trailingBytes;
-      api.sections = sections.map(plainSection);
       api.state = "ready";
       $("progress").value = 1;
       $("summary").textContent = summaryText();
-      drawMap();  // at once: once ready, the page shows the whole file
-      drawTable();
+      tableShown = null;  // the foot's verdict changes
+      scheduleDraw();
     } else if (m.type === "reply") {
       const resolve = pending.get(m.id);
       pending.delete(m.id);
@@ -67,15 +134,9 @@
     }
   };
 
-  // The fields `list --json` gives a section, and nothing more.
-  function plainSection(s) {
-    const {header, bytesInFile, ...plain} = s;
-    return plain;
-  }
-
   function summaryText() {
-    const problems = sections.filter((s) => s.status !== "ok").length;
-    return sections.length + " sections, " + fileSize + " bytes; " +
+    const problems = totals.problems;
+    return count + " sections, " + fileSize + " bytes; " +
       (problems ? problems + (problems === 1 ? " problem" : " problems") : "all ok") +
       (api.trailingBytes ? "; " + api.trailingBytes + " trailing bytes" : "");
   }
@@ -84,11 +145,13 @@
     if (!file) return;
     fileName = file.name;
     fileSize = file.size;
-    sections = [];
+    clearSections();
     selected = 0;
+    tableShown = null;
     api.state = "working";
-    api.sections = [];
     api.trailingBytes = 0;
+    mapSize();
+    clearCells();
     $("name").textContent = file.name;
     $("hint").hidden = true;
     $("mapPane").hidden = false;
@@ -126,16 +189,15 @@
     requestAnimationFrame(() => {
       drawQueued = false;
       drawMap();
-      if (tableDirty) drawTable();
+      if (tableDirty) drawTable(false);
     });
   }
 
+  // Well-packed sections (low ratio) are lighter; ratio 1 and above, full colour.
   function shade(colour, ratio) {
-    // Well-packed sections (low ratio) are lighter; ratio 1 and above, full colour.
-    const r = ratio === null ? 1 : Math.min(1, Math.max(0, ratio));
+    const r = Number.isNaN(ratio) ? 1 : Math.min(1, Math.max(0, ratio));
     const k = 0.45 + 0.55 * r;
-    const c = [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
-    return "rgb(" + c.map((v) => Math.round(255 - (255 - v) * k)).join(",") + ")";
+    return [1, 3, 5].map((i) => Math.round(255 - (255 - parseInt(colour.slice(i, i + 2), 16)) * k));
   }
 
   const map = $("map");
@@ -151,42 +213,55 @@
     return fileSize ? Math.floor(offset / fileSize * cells) : 0;
   }
 
+  // Each pixel of the map shows one section of those that fall in it: the
+  // worst, so that a small broken section among many sound ones still shows.
+  const verdictRank = ["ok", "empty", "checksum mismatch", "truncated", "damaged"];
+  const rankOf = (status) => { const r = verdictRank.indexOf(status); return r < 0 ? verdictRank.length : r; };
+  let cells = {w: 0, h: 0, rank: new Int8Array(0), section: new Int32Array(0)};
+
+  function clearCells() {
+    const [w, h] = [map.width, map.height];
+    cells = {w, h, rank: new Int8Array(w * h).fill(-1), section: new Int32Array(w * h)};
+  }
+
+  function span(i, n) {
+    const from = pixelOf(col.offset[i], n);
+    return [from, Math.min(n, Math.max(from + 1, pixelOf(col.offset[i] + col.size[i], n)))];
+  }
+
+  function paintCells(first, end) {
+    const n = cells.rank.length;
+    const ranks = statusNames.map(rankOf);
+    for (let i = first; i < end; ++i) {
+      const r = ranks[col.status[i]];
+      const [from, to] = span(i, n);
+      for (let p = from; p < to; ++p) {
+        if (r > cells.rank[p]) { cells.rank[p] = r; cells.section[p] = i; }
+      }
+    }
+  }
+
   function drawMap() {
     const [w, h] = mapSize();
+    if (cells.w !== w || cells.h !== h) { clearCells(); paintCells(0, count); }
     const g = map.getContext("2d");
-    g.fillStyle = "#fff";
-    g.fillRect(0, 0, w, h);
-    const cells = w * h;
-    const paint = (from, to, style) => {
-      g.fillStyle = style;
-      for (let p = from; p < to;) {
-        const y = Math.floor(p / w);
-        const x = p % w;
-        const run = Math.min(to - p, w - x);
-        g.fillRect(x, y, run, 1);
-        p += run;
+    const image = g.createImageData(w, h);
+    const px = image.data;
+    const n = w * h;
+    const trailingFrom = api.trailingBytes ? Math.max(0, pixelOf(fileSize - api.trailingBytes, n)) : n;
+    const trailing = shade(statusColours["trailing bytes"], 1);
+    for (let p = 0; p < n; ++p) {
+      let rgb = [255, 255, 255];
+      if (p >= trailingFrom) rgb = trailing;
+      else if (cells.rank[p] >= 0) {
+        const i = cells.section[p];
+        rgb = shade(statusColours[statusNames[col.status[i]]] || "#888888", col.ratio[i]);
       }
-    };
-    const span = (s) => {
-      const from = pixelOf(s.offset, cells);
-      return [from, Math.max(from + 1, pixelOf(s.offset + s.bytesInFile, cells))];
-    };
-    // Sound sections first, then problems over them, so that a small broken
-    // section among large sound ones still shows.
-    for (const pass of [true, false]) {
-      for (const s of sections) {
-        if ((s.status === "ok") !== pass) continue;
-        const [from, to] = span(s);
-        paint(from, Math.min(to, cells), shade(statusColours[s.status] || "#888888", s.ratio));
-      }
+      px[p * 4] = rgb[0]; px[p * 4 + 1] = rgb[1]; px[p * 4 + 2] = rgb[2]; px[p * 4 + 3] = 255;
     }
-    if (api.trailingBytes) {
-      paint(Math.max(0, pixelOf(fileSize - api.trailingBytes, cells)), cells,
-            statusColours["trailing bytes"]);
-    }
-    const s = sections[selected - 1];
-    if (s) {
-      const [from, to] = span(s);
+    g.putImageData(image, 0, 0);
+    if (selected && selected <= count) {
+      const [from, to] = span(selected - 1, n);
       g.strokeStyle = "#000";
       g.lineWidth = 2;
       const y0 = Math.floor(from / w), y1 = Math.floor((to - 1) / w);
@@ -201,13 +276,13 @@
     const x = Math.floor((event.clientX - r.left) / r.width * w);
     const y = Math.floor((event.clientY - r.top) / r.height * h);
     const offset = (y * w + x + 0.5) / (w * h) * fileSize;
-    let lo = 0, hi = sections.length - 1, found = -1;
+    let lo = 0, hi = count - 1, found = -1;
     while (lo <= hi) {
       const mid = (lo + hi) >> 1;
-      if (sections[mid].offset <= offset) { found = mid; lo = mid + 1; } else hi = mid - 1;
+      if (col.offset[mid] <= offset) { found = mid; lo = mid + 1; } else hi = mid - 1;
     }
-    const s = sections[found];
-    return s && offset < s.offset + s.bytesInFile + fileSize / (w * h) ? s : null;
+    return found >= 0 && offset < col.offset[found] + col.size[found] + fileSize / (w * h)
+      ? sectionAt(found) : null;
   }
 
   function headerText(s) {
@@ -232,13 +307,13 @@
   map.addEventListener("mouseleave", () => { $("tip").hidden = true; });
   map.addEventListener("click", (e) => { const s = sectionAtPixel(e); if (s) openSection(s.number); });
   map.addEventListener("keydown", (e) => {
-    if (!sections.length) return;
+    if (!count) return;
     const step = {ArrowRight: 1, ArrowDown: 10, ArrowLeft: -1, ArrowUp: -10, Home: -1e12, End: 1e12}[e.key];
     if (step) {
       e.preventDefault();
-      selected = Math.min(sections.length, Math.max(1, (selected || 1) + (selected ? step : 0)));
-      $("summary").textContent = headerText(sections[selected - 1]).replace(/\n/g, "; ");
-      drawMap();
+      selected = Math.min(count, Math.max(1, (selected || 1) + (selected ? step : 0)));
+      $("summary").textContent = headerText(sectionAt(selected - 1)).replace(/\n/g, "; ");
+      scheduleDraw();
     } else if (e.key === "Enter" && selected) {
       openSection(selected);
     }
@@ -277,12 +352,31 @@
   }
   $("table").tHead.append(headRow);
 
-  function compare(a, b) {
-    const x = a[sortKey], y = b[sortKey];
-    const d = x === y ? a.number - b.number
-      : x === null ? -1 : y === null ? 1 : x < y ? -1 : 1;
-    return sortUp ? d : -d;
+  // The sort key of section i; none (null) sorts before every value.
+  const sortValue = {
+    number: (i) => i, offset: (i) => col.offset[i], ch: (i) => col.ch[i],
+    checksum: (i) => col.checksum[i], computedChecksum: (i) => col.computed[i],
+    packedSize: (i) => col.packed[i], unpackedSize: (i) => col.unpacked[i],
+    ratio: (i) => (Number.isNaN(col.ratio[i]) ? -Infinity : col.ratio[i]),
+    status: (i) => statusNames[col.status[i]],
+  };
+
+  function rowsInOrder() {
+    if (sortKey === "number" && sortUp) {
+      return Array.from({length: Math.min(count, maxRows)}, (_, i) => i);
+    }
+    const value = sortValue[sortKey];
+    const order = new Uint32Array(count).map((_, i) => i);
+    order.sort((a, b) => {
+      const x = value(a), y = value(b);
+      const d = x === y ? a - b : x < y ? -1 : 1;
+      return sortUp ? d : -d;
+    });
+    return Array.from(order.subarray(0, maxRows));
   }
+
+  // What the table's body shows: rebuilt when the order or the rows change.
+  let tableShown = null;
 
   function cellRow(cells, swatch) {
     const tr = document.createElement("tr");
@@ -300,15 +394,22 @@
     return tr;
   }
 
-  function drawTable() {
+  function drawTable(reorder = true) {
     tableDirty = false;
     for (const th of headRow.children) th.setAttribute("aria-sort", "none");
     const sorted = headRow.children[columns.findIndex((c) => c[1] === sortKey)];
     sorted.setAttribute("aria-sort", sortUp ? "ascending" : "descending");
-    const inFileOrder = sortKey === "number" && sortUp;
-    const rows = inFileOrder ? sections.slice(0, maxRows) : sections.slice().sort(compare).slice(0, maxRows);
+    const shown = sortKey + (sortUp ? "+" : "-") + Math.min(count, maxRows) +
+      (sortKey === "number" && sortUp ? "" : "/" + count);
+    if (reorder || shown !== tableShown) drawBody();
+    tableShown = shown;
+    drawFoot();
+  }
+
+  function drawBody() {
     const body = document.createElement("tbody");
-    for (const s of rows) {
+    for (const i of rowsInOrder()) {
+      const s = sectionAt(i);
       const tr = cellRow(columns.map((c) => c[2](s)), statusColours[s.status]);
       tr.tabIndex = 0;
       if (s.status !== "ok") tr.className = "problem";
@@ -321,10 +422,12 @@
       body.append(tr);
     }
     $("table").tBodies[0].replaceWith(body);
-    const packed = sections.reduce((t, s) => t + s.packedSize, 0);
-    const unpacked = sections.reduce((t, s) => t + s.unpackedSize, 0);
-    const problems = sections.filter((s) => s.status !== "ok").length +
-      (api.state === "ready" && (api.trailingBytes || !sections.length) ? 1 : 0);
+  }
+
+  function drawFoot() {
+    const {packed, unpacked} = totals;
+    const problems = totals.problems +
+      (api.state === "ready" && (api.trailingBytes || !count) ? 1 : 0);
     const foot = document.createElement("tfoot");
     foot.append(cellRow(["total", "", "", "", "", String(packed), String(unpacked),
       unpacked ? (packed / unpacked).toFixed(3) : "-",
@@ -338,8 +441,8 @@
       foot.append(tr);
     }
     $("table").tFoot.replaceWith(foot);
-    $("tableNote").textContent = sections.length > maxRows
-      ? "showing " + maxRows + " of " + sections.length + " rows in this order" : "";
+    $("tableNote").textContent = count > maxRows
+      ? "showing " + maxRows + " of " + count + " rows in this order" : "";
   }
 
   // ---- Saving --------------------------------------------------------------
@@ -406,10 +509,10 @@
   let view = null;  // the open section: {commands, byteCommand, hexCells, textCells, lines}
 
   async function openSection(number) {
-    const s = sections[number - 1];
-    if (!s) return;
+    if (!(number >= 1 && number <= count)) return;
+    const s = sectionAt(number - 1);
     selected = number;
-    drawMap();
+    scheduleDraw();
     const d = await ask({type: "details", number});
     if (!d || selected !== number) return;
     $("sectionTitle").textContent = "Section " + number + " — " + s.status + (s.fault ? " (" + s.fault + ")" : "");

@@ -5,7 +5,9 @@
 
 let core = null;
 let file = null;
-let places = [];  // per section: [offset, entry size, status code]
+// Per section, in columns that grow by doubling: its offset, the bytes it
+// takes in the file and its status code.
+let places = {count: 0, offset: new Float64Array(0), size: new Float64Array(0), code: new Uint8Array(0)};
 let walked = false;
 let generation = 0;
 // While held, the walk waits after each slice (scripts use it to look at
@@ -17,6 +19,22 @@ const coreReady = QuarnelCodec().then((M) => { core = quarnelCore.make(M); });
 
 async function readBytes(from, to) {
   return new Uint8Array(await file.slice(from, to).arrayBuffer());
+}
+
+function addPlace(offset, size, code) {
+  const i = places.count;
+  if (i === places.code.length) {
+    const room = Math.max(1024, i * 2);
+    for (const key of ["offset", "size", "code"]) {
+      const grown = new places[key].constructor(room);
+      grown.set(places[key]);
+      places[key] = grown;
+    }
+  }
+  places.offset[i] = offset;
+  places.size[i] = size;
+  places.code[i] = code;
+  places.count = i + 1;
 }
 
 async function walk(mine) {
@@ -32,7 +50,8 @@ async function walk(mine) {
     }
     const slice = core.walkSlice(bytes, base, end === size, number);
     for (const e of slice.entries) {
-      places.push([e.section.offset, e.size, e.code]);
+      addPlace(e.section.offset, e.size, e.code);
+      delete e.header;  // the page has no use for it
     }
     number += slice.entries.length;
     trailingBytes = slice.trailingBytes;
@@ -51,18 +70,18 @@ async function walk(mine) {
 }
 
 async function sectionBytes(number) {
-  const place = places[number - 1];
-  if (!place) {
+  if (!(number >= 1 && number <= places.count)) {
     return null;
   }
-  return readBytes(place[0], place[0] + place[1]);
+  const offset = places.offset[number - 1];
+  return readBytes(offset, offset + places.size[number - 1]);
 }
 
 // The decoded bytes of the sections in file order up to the first that is
 // not ok, as extract -c writes them; kept as parts of a Blob.
 async function joined() {
   const parts = [];
-  for (let n = 1; n <= places.length && places[n - 1][2] === 0; ++n) {
+  for (let n = 1; n <= places.count && places.code[n - 1] === 0; ++n) {
     parts.push(core.decode(await sectionBytes(n)));
   }
   return new Blob(parts, {type: "application/octet-stream"});
@@ -77,7 +96,7 @@ async function answer(m) {
       release = null;
     }
     file = m.file;
-    places = [];
+    places = {count: 0, offset: new Float64Array(0), size: new Float64Array(0), code: new Uint8Array(0)};
     walked = false;
     return walk(generation);
   }
@@ -95,7 +114,7 @@ async function answer(m) {
     postMessage({type: "reply", id: m.id, value: out}, out ? [out.buffer] : []);
   } else if (m.type === "details") {
     const bytes = await sectionBytes(m.number);
-    const value = bytes ? core.details(bytes, m.number, places[m.number - 1][0]) : null;
+    const value = bytes ? core.details(bytes, m.number, places.offset[m.number - 1]) : null;
     if (value) {
       value.headerBytes = Array.from(bytes.subarray(0, 10));
     }

@@ -2,7 +2,7 @@
 """The viewer page in a real browser: headless chromium, driven through its
 DevTools protocol over a pipe, opens the page from file:// and loads the
 sample, a damaged file, a truncated one, a random one (named with markup)
-and a 200 MB one. For each the page's sections must be those of
+a 200 MB one and one of a million tiny sections. For each the page's sections must be those of
 `quarnel-pack list --json`, decoded(n) the bytes `extract` writes, and no
 request may leave the page. The sample's and the damaged file's downloads
 must be the bytes `extract` and `extract -c` write, and the sample's bytes
@@ -241,6 +241,12 @@ def fixtures(scratch):
         for _ in range((200 << 20) // len(big) + 1):
             f.write(big)
     made["large"] = path
+    # A million sections of one byte each, 12 bytes in the file.
+    tiny = run(pack, "create", "-q", os.path.join(scratch, "tiny.dat"), write("tiny", b"a"))
+    if tiny.returncode != 0:
+        sys.exit("create failed: " + tiny.stderr.decode())
+    with open(os.path.join(scratch, "tiny.dat"), "rb") as f:
+        made["many"] = write("many.dat", f.read() * 1000000)
     return made
 
 
@@ -265,14 +271,22 @@ def check_file(p, name, path, scratch, large=False):
     # Names and bytes from the file are text on the page, never markup.
     if p.eval("document.getElementById('name').textContent") != os.path.basename(path):
         faults.append("the file's name is not shown as it is")
-    got = p.eval("JSON.stringify(quarnelViewer.sections)")
-    got = json.loads(got)
+    if name == "many":
+        # Too many to hand over whole: their count, and the first, middle and last.
+        want = expected["sections"]
+        picks = [0, len(want) // 2, len(want) - 1]
+        got = json.loads(p.eval("(() => { const s = quarnelViewer.sections; return JSON.stringify("
+                                "[s.length, %s]); })()" % ", ".join("s[%d]" % i for i in picks)))
+        expected = dict(expected, sections=[len(want)] + [want[i] for i in picks])
+        faults += check_map_cells(p)
+    else:
+        got = json.loads(p.eval("JSON.stringify(quarnelViewer.sections)"))
     if got != expected["sections"]:
         faults.append("sections differ from list --json:\n  page %s\n  list %s"
                       % (json.dumps(got)[:2000], json.dumps(expected["sections"])[:2000]))
     if p.eval("quarnelViewer.trailingBytes") != expected["trailingBytes"]:
         faults.append("trailing bytes differ")
-    count = len(expected["sections"])
+    count = len(listed(path)["sections"]) if name == "many" else len(expected["sections"])
     numbers = sorted({1, count // 2, count} - {0}) if large else list(range(1, count + 1))
     want = extracted(path, numbers, scratch)
     for n in numbers:
@@ -293,6 +307,29 @@ def check_file(p, name, path, scratch, large=False):
         faults.append("markup from the file reached the page")
     p.screenshot(name)
     return faults
+
+
+def check_map_cells(p):
+    """Drawing the map of a million sections takes no more painting calls
+    than it has pixels: sections that share a pixel are drawn as one."""
+    p.eval("""(() => {
+      window.mapCalls = 0;
+      const g = CanvasRenderingContext2D.prototype;
+      for (const name of ["fillRect", "strokeRect", "putImageData", "drawImage", "fill", "stroke"]) {
+        const original = g[name];
+        g[name] = function (...args) { window.mapCalls += 1; return original.apply(this, args); };
+      }
+      const tick = () => { window.framesSeen = (window.framesSeen || 0) + 1; requestAnimationFrame(tick); };
+      requestAnimationFrame(tick);
+      dispatchEvent(new Event("resize"));
+    })()""")
+    # Two frames on, the redraw the resize asked for is done.
+    p.poll("window.framesSeen >= 2", "two frames")
+    calls = p.eval("window.mapCalls")
+    cells = p.eval("document.getElementById('map').width * document.getElementById('map').height")
+    if not 0 < calls <= cells:
+        return ["the map took %d painting calls for %d pixels" % (calls, cells)]
+    return []
 
 
 def open_section(p, n):
@@ -400,7 +437,7 @@ def main():
             p.screenshot("empty")
             for name, path in files.items():
                 t = time.monotonic()
-                for fault in check_file(p, name, path, scratch, large=name == "large"):
+                for fault in check_file(p, name, path, scratch, large=name in ("large", "many")):
                     failures.append("%s: %s" % (name, fault))
                 print("%-10s %6.1f s" % (name, time.monotonic() - t))
             p.call("Runtime.evaluate", expression="0")  # drain events
