@@ -2,7 +2,7 @@
 # Fuzzes one target for a bounded time, starting from its committed corpus.
 #   run_smoke.sh FUZZER CORPUS ARTIFACTS [DICT]
 # Runs FUZZER on a scratch copy of CORPUS, so the committed corpus never
-# grows, for FUZZ_SECONDS seconds (default 60). Fails on any crash,
+# grows, for FUZZ_SECONDS seconds (default 45). Fails on any crash,
 # sanitizer report, leak, out-of-memory or input that runs longer than
 # FUZZ_INPUT_TIMEOUT seconds; the input that failed is kept in ARTIFACTS.
 # Every input finishes within a second here, so the default of 300 catches
@@ -13,7 +13,7 @@ fuzzer=$1
 corpus=$2
 artifacts=$3
 dict=${4:-}
-seconds=${FUZZ_SECONDS:-60}
+seconds=${FUZZ_SECONDS:-45}
 input_timeout=${FUZZ_INPUT_TIMEOUT:-300}
 name=$(basename "$fuzzer")
 

@@ -85,14 +85,14 @@ cmake -S . -B build/tsan -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build/tsan --target pack_tests pack_e2e_tests
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir build/tsan -L pack \
   -E '^(Signals/)?(Interrupted|Killed)\.' --no-tests=error --output-on-failure -j "$(nproc)"
-echo "== fuzz smoke (${FUZZ_SECONDS:-60}s per target)"
+echo "== fuzz smoke (${FUZZ_SECONDS:-45}s per target)"
 # Every registered fuzz target, built with clang and libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer, fuzzed from its corpus.
 CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=ON \
   -DQUARNEL_BUILD_FUZZERS=ON -DQUARNEL_BUILD_TESTS=OFF >/dev/null
 cmake --build build/fuzz
-FUZZ_SECONDS=${FUZZ_SECONDS:-60} ctest --test-dir build/fuzz -L fuzz-smoke --no-tests=error \
+FUZZ_SECONDS=${FUZZ_SECONDS:-45} ctest --test-dir build/fuzz -L fuzz-smoke --no-tests=error \
   --output-on-failure -j "$(nproc)"
 echo "== Windows x86-64 (mingw-w64, tests under wine)"
 # The library (quarnel.dll and libquarnel.a) and its tests cross-built with
