@@ -1,7 +1,8 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 compilers, the
 # variants on POSIX threads (std::thread needs them). The tests run under
 # wine, in a prefix of the build's own, with the compilers' runtime DLLs
-# (libstdc++, libgcc, winpthread) found on WINEPATH.
+# (libstdc++, libgcc, winpthread) found on WINEPATH, through wine-run.sh,
+# which runs again a test whose wine process failed in its own exit.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -24,4 +25,5 @@ get_filename_component(quarnel_gcc_runtime "${quarnel_libgcc}" DIRECTORY)
 find_program(QUARNEL_WINE NAMES wine wine64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR
   env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
-  "WINEPATH=${quarnel_gcc_runtime}\;/usr/x86_64-w64-mingw32/lib" ${QUARNEL_WINE})
+  "WINEPATH=${quarnel_gcc_runtime}\;/usr/x86_64-w64-mingw32/lib"
+  ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${QUARNEL_WINE})
