@@ -1,7 +1,7 @@
 // What one section read from a file amounts to, in the library's verdict
 // (quarnel/section_check.h): the record's data is already laid out as the
-// verdict wants it, zero past the end of the file. This is the one place
-// where pack decodes.
+// verdict wants it, zero past the end of the file. Batches of sections are
+// checked together through quarnel::checkSections (section_batch.cpp).
 #pragma once
 
 #include <cstdint>

@@ -42,6 +42,21 @@ struct SectionVerdict {
                                                       std::uint32_t missingBytes,
                                                       std::span<std::uint8_t> output) noexcept;
 
+// One section for checkSections: what checkSection is given.
+struct SectionCheckJob {
+  SectionHeader header;
+  std::span<const std::uint8_t> data;
+  std::uint32_t missingBytes = 0;
+  std::span<std::uint8_t> output;
+};
+
+// The verdict of checkSection on every job, in verdicts[i], for i below the
+// shorter of the two spans; each job's output is written as checkSection
+// writes it. The sections are decoded through decodeSections, so several
+// may be decoded at once on this core where that is faster.
+QUARNEL_API void checkSections(std::span<const SectionCheckJob> jobs,
+                               std::span<SectionVerdict> verdicts) noexcept;
+
 // "ok", "checksum mismatch", "damaged", "truncated", "empty".
 [[nodiscard]] QUARNEL_API const char* statusName(SectionStatus status) noexcept;
 
