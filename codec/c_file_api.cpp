@@ -3,13 +3,16 @@
 // quarnel/section_walk.h) and turns every outcome into a size or an error
 // code. Nothing here throws past the boundary.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 
 #include "codec/section_split.h"
 #include "quarnel/payload.h"
 #include "quarnel/quarnel.h"
+#include "quarnel/section_check.h"
 #include "quarnel/section_walk.h"
 
 static_assert(QUARNEL_FAULT_COPY_OUT_OF_RANGE ==
@@ -94,21 +97,79 @@ PayloadStatus checkJoined(const quarnel::SectionEntry& entry, std::span<std::uin
   return static_cast<PayloadStatus>(quarnel::checkEntry(entry, output).status);
 }
 
+// Sections whose decoded bytes fit in dst one after another, checked
+// together through quarnel::checkSections so that several may be decoded
+// at once on this core.
+class JoinedGroup {
+ public:
+  static constexpr std::size_t most = 4;
+
+  bool full() const { return count_ == most; }
+
+  void add(const quarnel::SectionEntry& entry, std::span<std::uint8_t> output) {
+    jobs_[count_++] = {entry.header, entry.data, 0, output};
+  }
+
+  // The bytes its sections wrote, or the error of the first that is not
+  // ok, as checking them one by one would end (what the later ones wrote
+  // is then among dst's unspecified bytes). Empty afterwards.
+  std::int64_t check() {
+    const std::size_t count = std::exchange(count_, 0);
+    quarnel::checkSections(std::span(jobs_).first(count), std::span(verdicts_).first(count));
+    std::int64_t written = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (verdicts_[i].status != quarnel::SectionStatus::ok) {
+        return errorOf(static_cast<PayloadStatus>(verdicts_[i].status));
+      }
+      written += jobs_[i].header.decompressedSize;
+    }
+    return written;
+  }
+
+ private:
+  std::array<quarnel::SectionCheckJob, most> jobs_;
+  std::array<quarnel::SectionVerdict, most> verdicts_;
+  std::size_t count_ = 0;
+};
+
 std::int64_t decompressInto(Bytes src, std::uint8_t* dst, std::size_t capacity) {
-  std::size_t written = 0;
+  std::size_t written = 0;  // by the sections found ok
+  std::size_t placed = 0;   // and by those waiting in the group
   Scratch scratch;
+  JoinedGroup group;
   for (const quarnel::SectionEntry& entry : quarnel::SectionWalk(src)) {
+    const std::size_t size = entry.header.decompressedSize;
+    const bool joins = entry.kind == quarnel::EntryKind::section && entry.missingBytes == 0 &&
+                       capacity - placed >= size;
+    if (joins) {
+      group.add(entry, {dst + placed, size});
+      placed += size;
+      if (!group.full()) {
+        continue;
+      }
+    }
+    const std::int64_t checked = group.check();
+    if (checked < 0) {
+      return checked;
+    }
+    written += static_cast<std::size_t>(checked);
+    if (joins) {
+      continue;
+    }
+    // Trailing bytes, a section cut short or one without room: on its own.
     const std::span<std::uint8_t> room(dst + written, capacity - written);
     const PayloadStatus status = checkJoined(entry, room, scratch);
     if (status != PayloadStatus::ok) {
       return errorOf(status);
     }
-    if (room.size() < entry.header.decompressedSize) {
+    if (room.size() < size) {
       return QUARNEL_ERROR_CAPACITY_TOO_SMALL;
     }
-    written += entry.header.decompressedSize;
+    written += size;
+    placed = written;
   }
-  return static_cast<std::int64_t>(written);
+  const std::int64_t checked = group.check();
+  return checked < 0 ? checked : static_cast<std::int64_t>(written) + checked;
 }
 
 quarnel_section describeEntry(const quarnel::SectionEntry& entry) {

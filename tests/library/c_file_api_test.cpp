@@ -273,5 +273,89 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenFiles, testing::ValuesIn(test::brokenFiles
                            return std::string(param.param.name);
                          });
 
+// Files of ten sections, decoded several at a time: a broken section at
+// every place, and room that ends at every section boundary, give what
+// section-by-section decoding gives: the first broken section's error, or
+// no room when the sections before it are sound, and the bytes of the
+// sound sections before it in dst.
+struct TenSections {
+  std::vector<Bytes> payloads;
+  std::vector<Bytes> sections;
+
+  TenSections() {
+    for (std::size_t i = 0; i < 10; ++i) {
+      payloads.push_back(test::wordyText(100 + 37 * i));
+      sections.push_back(test::compressed(payloads.back()));
+    }
+  }
+
+  Bytes payloadBefore(std::size_t count) const {
+    Bytes joined;
+    for (std::size_t i = 0; i < count; ++i) {
+      joined.insert(joined.end(), payloads[i].begin(), payloads[i].end());
+    }
+    return joined;
+  }
+};
+
+TEST(DecompressInGroups, EndsAtTheFirstBrokenSectionWhereverItIs) {
+  const TenSections ten;
+  struct Break {
+    const char* name;
+    Bytes section;
+    std::int64_t error;
+  };
+  const std::vector<Break> breaks = {
+      {"checksum off", test::withChecksumOff(ten.sections[3], 0), QUARNEL_ERROR_CHECKSUM_MISMATCH},
+      {"damaged", test::damagedSection(), QUARNEL_ERROR_DAMAGED},
+      {"empty", test::emptySection(), QUARNEL_ERROR_EMPTY},
+  };
+  for (const Break& b : breaks) {
+    for (std::size_t at = 0; at < 10; ++at) {
+      std::vector<Bytes> parts = ten.sections;
+      parts[at] = b.section;
+      Bytes file;
+      for (const Bytes& part : parts) {
+        file.insert(file.end(), part.begin(), part.end());
+      }
+      Bytes room(ten.payloadBefore(10).size() + 100, 0xEE);
+      const std::int64_t n = quarnel_decompress(file.data(), file.size(), room.data(), room.size());
+      EXPECT_EQ(n, b.error) << b.name << " at " << at << ": " << quarnel_error_name(n);
+      const Bytes before = ten.payloadBefore(at);
+      EXPECT_EQ(Bytes(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(before.size())),
+                before)
+          << b.name << " at " << at;
+    }
+  }
+}
+
+TEST(DecompressInGroups, RoomEndingAtEveryBoundaryIsTooSmallUnlessABrokenSectionComesFirst) {
+  const TenSections ten;
+  Bytes sound;
+  for (const Bytes& part : ten.sections) {
+    sound.insert(sound.end(), part.begin(), part.end());
+  }
+  for (std::size_t fits = 0; fits < 10; ++fits) {
+    const Bytes before = ten.payloadBefore(fits);
+    for (const std::size_t spare : {std::size_t{0}, ten.payloads[fits].size() - 1}) {
+      Bytes room(before.size() + spare, 0xEE);
+      std::int64_t n = quarnel_decompress(sound.data(), sound.size(), room.data(), room.size());
+      EXPECT_EQ(n, QUARNEL_ERROR_CAPACITY_TOO_SMALL) << fits << " fit, " << spare << " spare";
+      EXPECT_EQ(Bytes(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(before.size())),
+                before)
+          << fits << " fit";
+      // A broken section after the last that fits is named: its verdict
+      // comes before its room.
+      std::size_t headerAt = 0;
+      for (std::size_t i = 0; i < fits; ++i) {
+        headerAt += ten.sections[i].size();
+      }
+      const Bytes broken = test::withChecksumOff(sound, headerAt);
+      n = quarnel_decompress(broken.data(), broken.size(), room.data(), room.size());
+      EXPECT_EQ(n, QUARNEL_ERROR_CHECKSUM_MISMATCH) << fits << " fit, " << spare << " spare";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarnel
