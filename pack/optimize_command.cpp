@@ -5,10 +5,12 @@
 // byte for byte. Each re-encoded section is decoded again and compared with
 // the original's decoded bytes before it is written; OUT is put in place
 // only when the whole file has been written, and the first failure (a
-// section that fails that check, a write that fails) ends the run there. Sections are checked and
-// re-encoded on several threads in batches and written in file order, so
-// OUT is the same for any -T. OUT takes IN's permission bits, as a
-// compressor's output takes its input's.
+// section that fails that check, a write that fails) ends the run there.
+// Standard output as OUT is written as the sections come, so memory stays
+// flat for any size of IN; a failure leaves there what came before it.
+// Sections are checked and re-encoded on several threads in batches and
+// written in file order, so OUT is the same for any -T. OUT takes IN's
+// permission bits, as a compressor's output takes its input's.
 #include <sys/stat.h>
 
 #include <string>
@@ -67,7 +69,9 @@ void write(Optimization& o, const std::uint8_t* bytes, std::size_t size) {
   std::string error;
   if (!o.failed && !writeWholeOutput(o.out, bytes, size, error)) {
     o.failed = true;
-    say(o, o.shownOut, error);
+    if (!error.empty()) {  // empty: standard output's reader has all it wants
+      say(o, o.shownOut, error);
+    }
   }
 }
 
@@ -123,6 +127,7 @@ int runOptimize(const PackOptions& options) {
   }
   Optimization o{options, inName, shownOut, {}, {}, 0, 0, 0, 0, false, false};
   FileIdentity existing;
+  o.out.streamed = true;
   if (!startWholeOutput(outName, options.force, o.out, error, &existing)) {
     reportAboutFile(shownOut, error);
     return exitProblem;

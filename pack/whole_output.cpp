@@ -21,6 +21,9 @@ bool startWholeOutput(const std::string& name, bool force, WholeOutput& output, 
     if (existing != nullptr) {
       *existing = standardOutputFile();
     }
+    if (output.streamed) {
+      return true;
+    }
     output.spool.reset(std::tmpfile());
     if (output.spool == nullptr) {
       error = systemError(errno);
@@ -37,6 +40,9 @@ bool writeWholeOutput(WholeOutput& output, const std::uint8_t* bytes, std::size_
   if (!output.toStandardOutput) {
     return writeAll(output.file.fd, bytes, size, error);
   }
+  if (output.streamed) {
+    return writeToStandardOutput(bytes, size, error) == StreamWrite::written;
+  }
   if (size != 0 && std::fwrite(bytes, 1, size, output.spool.get()) != size) {
     error = systemError(errno != 0 ? errno : EIO);
     return false;
@@ -47,6 +53,9 @@ bool writeWholeOutput(WholeOutput& output, const std::uint8_t* bytes, std::size_
 bool commitWholeOutput(WholeOutput& output, std::string& error) {
   if (!output.toStandardOutput) {
     return finishOutput(output.file, output.replace, error);
+  }
+  if (output.streamed) {
+    return true;
   }
   std::FILE* spool = output.spool.get();
   if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) {

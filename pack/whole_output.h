@@ -2,7 +2,10 @@
 // create writes its OUT (output_file.h); "-" is standard output, where the
 // bytes are held in an unnamed temporary file and copied out only at the
 // end, so that a failure part-way writes nothing there either, and where
-// they are not sent to a terminal without -f.
+// they are not sent to a terminal without -f. A command whose output may
+// be far larger than memory or disk allows to hold again asks for it
+// streamed instead: standard output then gets the bytes as they come, as
+// create writes it, and a failure part-way leaves the bytes written before.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +20,10 @@ namespace quarnel::pack {
 
 struct WholeOutput {
   bool toStandardOutput = false;
-  bool replace = false;  // -f
-  OutputFile file;       // for a named output
-  FilePtr spool;         // for standard output
+  bool replace = false;   // -f
+  bool streamed = false;  // set before startWholeOutput: standard output is not held back
+  OutputFile file;        // for a named output
+  FilePtr spool;          // for standard output, unless streamed
 };
 
 // Prepares output for name; false, with error, when it is refused.
@@ -27,6 +31,8 @@ struct WholeOutput {
 bool startWholeOutput(const std::string& name, bool force, WholeOutput& output, std::string& error,
                       FileIdentity* existing = nullptr);
 
+// False with error, or with error empty when streamed standard output's
+// reader went away.
 bool writeWholeOutput(WholeOutput& output, const std::uint8_t* bytes, std::size_t size,
                       std::string& error);
 

@@ -230,7 +230,7 @@ const MemoryCase memoryCases[] = {
     {"Test", {"test", "@IN"}, Result::stream, true, false},
     {"List", {"list", "@IN"}, Result::stream, true, false},
     {"Optimize", {"optimize", "-q", "-f", "@IN", "out.dat"}, Result::file, true, true},
-    {"OptimizeToStdout", {"optimize", "-q", "@IN", "-"}, Result::wholeStream, true, true},
+    {"OptimizeToStdout", {"optimize", "-q", "@IN", "-"}, Result::stream, true, true},
     {"Dump", {"dump", "@IN"}, Result::stream, false, false},
     {"Assemble", {"assemble", "-f", "@LISTING", "out.dat"}, Result::file, false, false},
     {"AssembleToStdout", {"assemble", "@LISTING", "-"}, Result::wholeStream, false, false},

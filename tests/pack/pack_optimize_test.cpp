@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <regex>
 
@@ -16,6 +17,7 @@
 #include "quarnel/encode.h"
 #include "tests/pack/pack_cli.h"
 #include "tests/support/bit_stream.h"
+#include "tests/support/noise.h"
 #include "tests/support/sections.h"
 
 namespace quarnel {
@@ -259,6 +261,157 @@ TEST(Optimize, AFailedWriteEndsTheRunAndLeavesNothing) {
     EXPECT_EQ(run.exitStatus, 1) << threads;
     EXPECT_EQ(run.err, "quarnel-pack: out.dat: File too large\n") << threads;
     EXPECT_EQ(snapshot(folder.path()), Files{}) << threads;
+  }
+}
+
+// Noise under a header that states the largest packed size: a section that
+// is not sound (its stream faults or its checksum does not match), copied
+// as it is at the speed of a check, so a large input costs little time.
+std::string bulkyBrokenSection(unsigned seed) {
+  const std::string noise = test::noiseBytes(65535 - sectionHeaderSize, seed);
+  return test::makeSection(0, 0x5A, 40000, Bytes(noise.begin(), noise.end()));
+}
+
+// About 1 MiB: one section that optimize shrinks, then bulky broken ones.
+std::string bulkyUnit() {
+  std::string unit = greedySection(prose, unusedA);
+  for (unsigned i = 0; i < 15; ++i) {
+    unit += bulkyBrokenSection(i);
+  }
+  return unit;
+}
+
+std::string repeated(const std::string& s, std::size_t times) {
+  std::string out;
+  out.reserve(s.size() * times);
+  for (std::size_t i = 0; i < times; ++i) {
+    out += s;
+  }
+  return out;
+}
+
+std::string manySections() {
+  std::string in;
+  for (unsigned i = 0; i < 300; ++i) {
+    std::string section =
+        greedySection(text(i, 40 + i % 90), {static_cast<std::uint8_t>(i), 0, 0, 1});
+    if (i % 17 == 5) {
+      section[1] = static_cast<char>(section[1] ^ 1);
+    }
+    in += section;
+  }
+  return in;
+}
+
+struct StreamCase {
+  const char* name;
+  std::string in;
+};
+
+// Standard output as OUT gets exactly the bytes a named OUT gets, with the
+// same messages and exit status, whatever the sections are and at any -T.
+TEST(Optimize, StandardOutputGetsWhatANamedOutGets) {
+  std::string broken = greedySection(text(3, 500), {0, 0, 0, 0});
+  broken[1] = static_cast<char>(broken[1] ^ 0x5A);
+  const StreamCase cases[] = {
+      {"all sound", optimalSection(prose, unusedA) + greedySection(binary, unusedB)},
+      {"damaged midway, trailing bytes",
+       greedySection(prose, unusedA) + broken + greedySection(binary, unusedB) + "\x07\x08\x09"},
+      {"noise midway",
+       greedySection(prose, unusedA) + bulkyBrokenSection(1) + greedySection(binary, unusedB)},
+      {"truncated last",
+       greedySection(prose, unusedA) + greedySection(binary, unusedB).substr(0, 200)},
+      {"empty", ""},
+      {"many batches", manySections()},
+  };
+  for (const StreamCase& c : cases) {
+    TempFolder folder;
+    writeFiles(folder.path(), {{"in.dat", c.in}});
+    for (const char* threads : {"1", "2", "8"}) {
+      SCOPED_TRACE(std::string(c.name) + ", -T " + threads);
+      const test::ProgramRun named =
+          runPack({"optimize", "-f", "-T", threads, "in.dat", "out.dat"}, folder.path());
+      const test::ProgramRun streamed =
+          runPack({"optimize", "-T", threads, "in.dat", "-"}, folder.path());
+      EXPECT_EQ(named.out, "");
+      EXPECT_EQ(streamed.exitStatus, named.exitStatus);
+      EXPECT_EQ(streamed.err, named.err);
+      EXPECT_TRUE(streamed.out == test::readWholeFile(folder / "out.dat"));
+    }
+  }
+}
+
+// A write that fails part-way (past a file-size limit, as on a full disk)
+// ends the run with the same message as for a named OUT; a named OUT is
+// never put in place, while standard output keeps exactly the bytes that
+// fitted, the first of the full output.
+TEST(Optimize, AFailedWriteToStandardOutputLeavesTheFirstBytesThere) {
+  constexpr std::size_t limit = 1 << 20;
+  TempFolder folder;
+  writeFiles(folder.path(), {{"in.dat", repeated(bulkyUnit(), 4)}});
+  const test::ProgramRun full = runPack({"optimize", "-q", "in.dat", "-"}, folder.path());
+  ASSERT_EQ(full.exitStatus, 1);
+  ASSERT_GT(full.out.size(), 3 * limit);
+  test::RunSetup limited;
+  limited.fileSizeLimit = limit;
+  for (const char* threads : {"1", "8"}) {
+    SCOPED_TRACE(std::string("-T ") + threads);
+    const test::ProgramRun named =
+        test::runProgram(QUARNEL_PACK_PATH, {"optimize", "-q", "-T", threads, "in.dat", "out.dat"},
+                         folder.path(), limited);
+    EXPECT_EQ(named.exitStatus, 1);
+    EXPECT_EQ(named.err, "quarnel-pack: out.dat: File too large\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.dat"));
+    const test::ProgramRun streamed =
+        test::runProgram(QUARNEL_PACK_PATH, {"optimize", "-q", "-T", threads, "in.dat", "-"},
+                         folder.path(), limited);
+    EXPECT_EQ(streamed.exitStatus, 1);
+    EXPECT_EQ(streamed.err, "quarnel-pack: standard output: File too large\n");
+    EXPECT_TRUE(streamed.out == full.out.substr(0, limit)) << streamed.out.size() << " bytes";
+  }
+  EXPECT_EQ(snapshot(folder.path()).size(), 1u) << "a temporary file was left";
+}
+
+// An IN far larger than the address-space limit lets the run hold, with a
+// file-size limit far below it too: standard output must be written as the
+// sections come, neither held in memory nor spooled to a file. The output
+// goes through a pipe to cmp, which checks it against the expected bytes;
+// a section's output depends on the section alone, so the expected bytes
+// are the optimized unit repeated.
+TEST(Optimize, StandardOutputStreamsInFlatMemory) {
+  if (test::underSanitizer) {
+    GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+  }
+  constexpr std::size_t units = 100;  // about 100 MiB
+  constexpr std::uint64_t mebibyte = 1u << 20;
+  TempFolder folder;
+  const std::string unit = bulkyUnit();
+  writeFiles(folder.path(), {{"unit.dat", unit}});
+  const test::ProgramRun once = runPack({"optimize", "-q", "unit.dat", "unit.out"}, folder.path());
+  ASSERT_EQ(once.exitStatus, 1);
+  const std::string optimizedUnit = test::readWholeFile(folder / "unit.out");
+  ASSERT_LT(optimizedUnit.size(), unit.size());
+  {
+    std::ofstream in(folder / "in.dat", std::ios::binary);
+    std::ofstream expected(folder / "expected.dat", std::ios::binary);
+    for (std::size_t i = 0; i < units; ++i) {
+      in << unit;
+      expected << optimizedUnit;
+    }
+  }
+  test::RunSetup limited;
+  limited.addressSpaceLimit = 48 * mebibyte;
+  limited.stackLimit = mebibyte;
+  limited.fileSizeLimit = mebibyte;
+  for (const char* threads : {"1", "2", "8"}) {
+    SCOPED_TRACE(std::string("-T ") + threads);
+    const std::string script = std::string("{ \"$0\" optimize -q -T ") + threads +
+                               " in.dat -; echo \"exit status $?\" >&2; } | cmp - expected.dat";
+    const test::ProgramRun run =
+        test::runProgram("/bin/sh", {"-c", script, QUARNEL_PACK_PATH}, folder.path(), limited);
+    EXPECT_EQ(run.err, "exit status 1\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exitStatus, 0) << "the output differs from the expected bytes";
   }
 }
 
