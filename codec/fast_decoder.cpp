@@ -231,38 +231,38 @@ std::uint64_t peekExact(const MirroredStream& s, std::int64_t p) {
 // - minOffset (16 bits): the offsets that go out of line lie below it: a
 //   short copy's count - 1 (a shorter distance overlaps), 0 for a short run,
 //   and alwaysOutOfLine for a long run or copy.
-using Command = std::uint64_t;
+using PackedCommand = std::uint64_t;
 
 constexpr std::uint16_t alwaysOutOfLine = 0xFFFF;
 constexpr int peekBits = 11;
 constexpr int longestFastCopy = 32;
 
-constexpr Command packCommand(int fieldBits, int count, int offsetMask, int minOffset) {
+constexpr PackedCommand packCommand(int fieldBits, int count, int offsetMask, int minOffset) {
   const bool run = offsetMask == 0;
   const int advance = minOffset == alwaysOutOfLine ? 0 : fieldBits + (run ? 8 * count : 0);
-  return static_cast<Command>(advance) | static_cast<Command>(fieldBits) << 8 |
-         static_cast<Command>(count) << 16 | static_cast<Command>(offsetMask) << 32 |
-         static_cast<Command>(minOffset) << 48;
+  return static_cast<PackedCommand>(advance) | static_cast<PackedCommand>(fieldBits) << 8 |
+         static_cast<PackedCommand>(count) << 16 | static_cast<PackedCommand>(offsetMask) << 32 |
+         static_cast<PackedCommand>(minOffset) << 48;
 }
 
-constexpr std::int32_t advanceOf(Command c) {
+constexpr std::int32_t advanceOf(PackedCommand c) {
   return static_cast<std::int32_t>(c & 0xFF);
 }
-constexpr std::int32_t fieldBitsOf(Command c) {
+constexpr std::int32_t fieldBitsOf(PackedCommand c) {
   return static_cast<std::int32_t>((c >> 8) & 0xFF);
 }
-constexpr std::int32_t countOf(Command c) {
+constexpr std::int32_t countOf(PackedCommand c) {
   return static_cast<std::int32_t>((c >> 16) & 0xFFFF);
 }
-constexpr std::int32_t minOffsetOf(Command c) {
+constexpr std::int32_t minOffsetOf(PackedCommand c) {
   return static_cast<std::int32_t>(c >> 48);
 }
-constexpr bool isLiteralRun(Command c) {
+constexpr bool isLiteralRun(PackedCommand c) {
   return ((c >> 32) & 0xFFFF) == 0;
 }
 
 // A copy's offset (its distance - 1) from the bits peeked at its start.
-std::int32_t offsetOf(Command c, std::uint64_t bits) {
+std::int32_t offsetOf(PackedCommand c, std::uint64_t bits) {
   const auto mask = static_cast<std::uint32_t>((c >> 32) & 0xFFFF);
   return static_cast<std::int32_t>((bits >> ((64 - fieldBitsOf(c)) & 63)) & mask);
 }
@@ -276,7 +276,7 @@ std::int32_t offsetOf(Command c, std::uint64_t bits) {
 //   1 1 1  8-bit n                       n + 9 literal bytes (9-264)
 constexpr int shortRunFieldBits = 5;
 
-constexpr Command commandFor(unsigned peeked) {
+constexpr PackedCommand commandFor(unsigned peeked) {
   const auto copy = [](int count, int fieldBits, int offsetBits) {
     const int minOffset = count <= longestFastCopy ? count - 1 : alwaysOutOfLine;
     return packCommand(fieldBits, count, (1 << offsetBits) - 1, minOffset);
@@ -304,14 +304,14 @@ constexpr Command commandFor(unsigned peeked) {
 }
 
 constexpr auto commands = [] {
-  std::array<Command, 1u << peekBits> table{};
+  std::array<PackedCommand, 1u << peekBits> table{};
   for (unsigned i = 0; i < table.size(); ++i) {
     table[i] = commandFor(i);
   }
   return table;
 }();
 
-Command commandAt(std::uint64_t bits) {
+PackedCommand commandAt(std::uint64_t bits) {
   return commands[bits >> (64 - peekBits)];
 }
 
@@ -361,7 +361,7 @@ struct Progress {
 // stream, the bytes must fit, a copy must start inside what is written, and a run stores the whole
 // literals the stream still holds before it runs out.
 [[gnu::noinline]] Progress finishCommand(const MirroredStream& s, std::uint8_t* output,
-                                         std::int32_t size, Progress at, Command c,
+                                         std::int32_t size, Progress at, PackedCommand c,
                                          std::int32_t offset) {
   const bool literal = isLiteralRun(c);
   const std::int32_t count = countOf(c);
@@ -406,7 +406,7 @@ Peeked peekTwice(const MirroredStream& s, std::int64_t p) {
 }
 
 // The shifts take c as it is: only its lowest bits, the advance's, count.
-std::uint64_t bitsAfter(Peeked w, Command c) {
+std::uint64_t bitsAfter(Peeked w, PackedCommand c) {
   const std::uint64_t near = w.bits << (c & 63);
   const std::uint64_t far = w.ahead << ((c - aheadBits) & 63);
   return static_cast<std::uint8_t>(c) + peekBits <= 57 ? near : far;
@@ -463,7 +463,7 @@ Progress decodeRoomy(const MirroredStream s, std::uint8_t* output, const std::in
   std::int64_t position = at.position;
   std::int32_t t = at.t;
   Peeked w = peekTwice(s, position);
-  Command c = commandAt(w.bits);
+  PackedCommand c = commandAt(w.bits);
   do {
     const std::int32_t advance = advanceOf(c);
     const std::int32_t offset = offsetOf(c, w.bits);
@@ -520,7 +520,7 @@ constexpr std::int64_t mapPositions = 16384;
 constexpr auto advanceByFirstSix = [] {
   std::array<std::uint8_t, 64> table{};
   for (unsigned i = 0; i < table.size(); ++i) {
-    const Command c = commands[i << (peekBits - 6)];
+    const PackedCommand c = commands[i << (peekBits - 6)];
     table[i] = static_cast<std::uint8_t>(isLiteralRun(c) ? advanceOf(c) : fieldBitsOf(c));
   }
   return table;
@@ -573,7 +573,7 @@ struct FastEntry {
 constexpr auto fastEntries = [] {
   std::array<FastEntry, 1u << peekBits> table{};
   for (unsigned i = 0; i < table.size(); ++i) {
-    const Command c = commands[i];
+    const PackedCommand c = commands[i];
     table[i] = FastEntry{.rotate = static_cast<std::uint8_t>(fieldBitsOf(c)),
                          .count = static_cast<std::uint8_t>(countOf(c)),
                          .run = static_cast<std::int8_t>(isLiteralRun(c) ? -1 : 0),
@@ -659,7 +659,7 @@ Progress decodeRest(const MirroredStream& s, std::uint8_t* output, std::int32_t 
   for (bool first = at.t == size; at.fault == DecodeFault::none && (at.t > 0 || first);
        first = false) {
     const std::uint64_t bits = peekTwice(s, at.position).bits;
-    const Command c = commandAt(bits);
+    const PackedCommand c = commandAt(bits);
     at = finishCommand(s, output, size, at, c, offsetOf(c, bits));
   }
   return at;
@@ -752,7 +752,7 @@ std::size_t walkInterleaved(Lane* const* lanes) {
   std::int64_t position[N];
   std::int32_t t[N];
   Peeked w[N];
-  Command c[N];
+  PackedCommand c[N];
   MirroredStream s[N];
   std::uint8_t* output[N];
   std::int32_t size[N];

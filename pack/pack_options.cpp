@@ -114,7 +114,7 @@ struct Parser {
   void apply(const OptionRule& rule, const std::string& value) {
     PackOptions& o = result.options;
     if (rule.option == Option::help || rule.option == Option::version) {
-      o.command = rule.option == Option::help ? Command::help : Command::version;
+      o.command = rule.option == Option::help ? PackCommand::help : PackCommand::version;
       stop = true;
       return;
     }
@@ -316,12 +316,12 @@ struct Parser {
   // and dump, and every one but OUT of create.
   std::size_t standardInputCount() const {
     const std::vector<std::string>& operands = result.options.operands;
-    const Command c = command.command;
-    if (c != Command::create && c != Command::extract && c != Command::list && c != Command::test &&
-        c != Command::dump) {
+    const PackCommand c = command.command;
+    if (c != PackCommand::create && c != PackCommand::extract && c != PackCommand::list &&
+        c != PackCommand::test && c != PackCommand::dump) {
       return 0;
     }
-    const std::size_t first = c == Command::create ? 1 : 0;
+    const std::size_t first = c == PackCommand::create ? 1 : 0;
     std::size_t count = 0;
     for (std::size_t i = first; i < operands.size(); ++i) {
       if (operands[i] == "-") {
@@ -361,7 +361,7 @@ const std::vector<OptionRule>& optionRules() {
 
 const std::vector<CommandRule>& commandRules() {
   static const std::vector<CommandRule> table = {
-      {Command::create,
+      {PackCommand::create,
        "create",
        runCreate,
        {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay,
@@ -370,7 +370,7 @@ const std::vector<CommandRule>& commandRules() {
        "an output file and at least one input FILE",
        "[-f] [-q] [--split]",
        "make OUT with one section per FILE, in order"},
-      {Command::extract,
+      {PackCommand::extract,
        "extract",
        runExtract,
        {Option::force, Option::keepBroken, Option::directory, Option::sections, Option::verbose,
@@ -381,7 +381,7 @@ const std::vector<CommandRule>& commandRules() {
        "[-f] [--keep-broken] [-C DIR] [-s LIST]",
        "write each section to DIR/<stem>-<n>.bin;\n"
        "with -c, their bytes joined to standard output"},
-      {Command::list,
+      {PackCommand::list,
        "list",
        runList,
        {Option::verbose, Option::quiet, Option::json, Option::threads, Option::progressDelay,
@@ -390,7 +390,7 @@ const std::vector<CommandRule>& commandRules() {
        "at least one input file",
        "[-q|-v] [--json]",
        "show each section in a table"},
-      {Command::test,
+      {PackCommand::test,
        "test",
        runTest,
        {Option::verbose, Option::quiet, Option::threads, Option::progressDelay, Option::filesFrom,
@@ -399,7 +399,7 @@ const std::vector<CommandRule>& commandRules() {
        "at least one input file",
        "[-q|-v]",
        "decode every section, report problems"},
-      {Command::dump,
+      {PackCommand::dump,
        "dump",
        runDump,
        {Option::sections, Option::filesFrom, Option::null},
@@ -407,7 +407,7 @@ const std::vector<CommandRule>& commandRules() {
        "at least one input file",
        "[-s LIST]",
        "list every byte: headers, commands, bits"},
-      {Command::assemble,
+      {PackCommand::assemble,
        "assemble",
        runAssemble,
        {Option::force},
@@ -416,7 +416,7 @@ const std::vector<CommandRule>& commandRules() {
        "[-f]",
        "write the file a listing states (- for standard\n"
        "input or output); dump | assemble gives IN back"},
-      {Command::optimize,
+      {PackCommand::optimize,
        "optimize",
        runOptimize,
        {Option::force, Option::verbose, Option::quiet, Option::threads, Option::progressDelay},
@@ -424,7 +424,7 @@ const std::vector<CommandRule>& commandRules() {
        "an input file and an output file",
        "[-f] [-q|-v]",
        "re-encode IN's sound sections at the optimum"},
-      {Command::recover,
+      {PackCommand::recover,
        "recover",
        runRecover,
        {Option::force, Option::verbose, Option::quiet},
@@ -433,7 +433,7 @@ const std::vector<CommandRule>& commandRules() {
        "[-f] [-q|-v]",
        "copy IN's sound sections to OUT, leaving out\n"
        "what is broken; report each range left out"},
-      {Command::scan,
+      {PackCommand::scan,
        "scan",
        runScan,
        {Option::json, Option::all, Option::extract, Option::force, Option::directory,
@@ -443,13 +443,13 @@ const std::vector<CommandRule>& commandRules() {
        "[--json] [--all]",
        "find runs of sound sections anywhere in FILE"},
       // help, like -h and -V, ignores what follows it (see parseArguments).
-      {Command::help, "help", runHelp, {}, "", "no operands", "", "show this text"},
-      {Command::version, nullptr, runVersion, {}, "", "no operands", "", ""},
+      {PackCommand::help, "help", runHelp, {}, "", "no operands", "", "show this text"},
+      {PackCommand::version, nullptr, runVersion, {}, "", "no operands", "", ""},
   };
   return table;
 }
 
-const CommandRule& commandRule(Command command) {
+const CommandRule& commandRule(PackCommand command) {
   for (const CommandRule& rule : commandRules()) {
     if (rule.command == command) {
       return rule;
@@ -474,11 +474,11 @@ OptionsParse parseArguments(const std::vector<std::string>& arguments) {
   }
   const std::string& first = arguments[0];
   if (first == "help" || first == "-h" || first == "--help") {
-    result.options.command = Command::help;
+    result.options.command = PackCommand::help;
     return result;
   }
   if (first == "-V" || first == "--version") {
-    result.options.command = Command::version;
+    result.options.command = PackCommand::version;
     return result;
   }
   for (const CommandRule& rule : commandRules()) {

@@ -19,7 +19,7 @@
 
 namespace quarnel::pack {
 
-enum class Command : std::uint8_t {
+enum class PackCommand : std::uint8_t {
   create,
   extract,
   list,
@@ -34,7 +34,7 @@ enum class Command : std::uint8_t {
 };
 
 struct PackOptions {
-  Command command = Command::help;
+  PackCommand command = PackCommand::help;
   bool force = false;
   bool keepBroken = false;
   bool json = false;
@@ -88,7 +88,7 @@ const std::vector<OptionRule>& optionRules();
 using CommandRun = int (*)(const PackOptions& options);
 
 struct CommandRule {
-  Command command;
+  PackCommand command;
   const char* name;  // the command word; nullptr for version, reached by -V alone
   CommandRun run;
   std::vector<Option> accepts;  // besides --help and --version
@@ -105,7 +105,7 @@ struct CommandRule {
 const std::vector<CommandRule>& commandRules();
 
 // The row of a command.
-const CommandRule& commandRule(Command command);
+const CommandRule& commandRule(PackCommand command);
 
 struct OptionsParse {
   PackOptions options;

@@ -354,7 +354,7 @@ void readGlobalLine(const std::vector<std::string>& line, std::set<std::string>&
 Mismatches checkManual(const std::string& roff) {
   Mismatches out;
   std::set<std::string> seen;
-  std::map<Command, std::set<Option>> shownOptions;
+  std::map<PackCommand, std::set<Option>> shownOptions;
   for (const std::string& printed : synopsisLines(roff, out)) {
     const std::vector<std::string> line = tokens(printed);
     if (line.size() < 2 || line[0] != programName) {
@@ -402,9 +402,10 @@ Mismatches checkManual(const std::string& roff) {
 
 // Dispatch finds every command's row, and a word names one command.
 TEST(CommandTable, EveryCommandHasOneRowAndEveryWordOneCommand) {
-  for (const Command command : {Command::create, Command::extract, Command::list, Command::test,
-                                Command::dump, Command::assemble, Command::optimize,
-                                Command::recover, Command::scan, Command::help, Command::version}) {
+  for (const PackCommand command :
+       {PackCommand::create, PackCommand::extract, PackCommand::list, PackCommand::test,
+        PackCommand::dump, PackCommand::assemble, PackCommand::optimize, PackCommand::recover,
+        PackCommand::scan, PackCommand::help, PackCommand::version}) {
     const auto rows =
         std::count_if(commandRules().begin(), commandRules().end(),
                       [command](const CommandRule& r) { return r.command == command; });
