@@ -168,6 +168,23 @@ std::string describeNotRegularFile(mode_t mode) {
 
 namespace {
 
+// What follows the start of a --help line: the description (lines joined
+// by '\n') at column, after the line or, when under is true, under it;
+// each later line of it indented as far.
+std::string describedAt(const std::string& line, std::size_t column, bool under,
+                        const char* description) {
+  const std::string indent(column, ' ');
+  std::string text =
+      under ? "\n" + indent : std::string(std::max(column, line.size() + 1) - line.size(), ' ');
+  for (const char* c = description; *c != '\0'; ++c) {
+    text += *c;
+    if (*c == '\n') {
+      text += indent;
+    }
+  }
+  return text + "\n";
+}
+
 // Where a command's description starts on its --help line.
 constexpr std::size_t helpColumn = 33;
 
@@ -183,20 +200,23 @@ std::string commandHelpLine(const CommandRule& rule) {
       usage += part;
     }
   }
-  std::string line = "  " + usage;
-  const std::string indent(helpColumn, ' ');
-  if (line.size() > helpColumn) {
-    line += "\n" + indent;
-  } else {
-    line.resize(std::max(helpColumn, line.size() + 1), ' ');
+  const std::string line = "  " + usage;
+  return line + describedAt(line, helpColumn, line.size() > helpColumn, rule.help);
+}
+
+// Where an option's description starts on its --help line.
+constexpr std::size_t optionHelpColumn = 25;
+
+// "  -C, --directory=DIR    extract into DIR": the spellings and the value,
+// then the description at optionHelpColumn, on the next line when they
+// leave no space before it; more lines of it under the first.
+std::string optionHelpLine(const OptionRule& rule) {
+  std::string line = rule.shortName != '\0' ? std::string("  -") + rule.shortName + ", " : "      ";
+  line += std::string("--") + rule.longName;
+  if (takesValue(rule)) {
+    line += std::string("=") + rule.value;
   }
-  for (const char* c = rule.help; *c != '\0'; ++c) {
-    line += *c;
-    if (*c == '\n') {
-      line += indent;
-    }
-  }
-  return line + "\n";
+  return line + describedAt(line, optionHelpColumn, line.size() >= optionHelpColumn, rule.help);
 }
 
 }  // namespace
@@ -212,38 +232,11 @@ std::string helpText() {
       text += commandHelpLine(rule);
     }
   }
+  text += "\nOptions:\n";
+  for (const OptionRule& rule : optionRules()) {
+    text += optionHelpLine(rule);
+  }
   return text +
-         "\n"
-         "Options:\n"
-         "  -f, --force            replace existing output files\n"
-         "  -C, --directory=DIR    extract into DIR (default: the current folder;\n"
-         "                         created if missing)\n"
-         "  -s, --sections=LIST    extract or dump only the sections in LIST, e.g. 1,3-5\n"
-         "      --keep-broken      also write sections that fail their check\n"
-         "  -c, --stdout           extract: the decoded bytes to standard output, joined;\n"
-         "                         a section that fails its check ends the output there\n"
-         "      --split            create: a FILE too large for one section becomes as\n"
-         "                         many sections as it needs, each as full as it fits\n"
-         "      --files-from=NAMES more input files, named one per line in the file\n"
-         "                         NAMES (- for standard input), taken exactly as written\n"
-         "      --null             the names of --files-from end with NUL, not newline\n"
-         "      --json             list or scan as one JSON document\n"
-         "      --all              scan: lone sections under 64 bytes too\n"
-         "      --extract          scan: each run found to DIR/<stem>-<offset>.dat\n"
-         "  -v, --verbose          say more (list: computed checksum, unread bytes;\n"
-         "                         test: one summary line per file; optimize: sections\n"
-         "                         re-encoded and kept, bytes before and after)\n"
-         "  -q, --quiet            say less (no progress line; test: no lines about\n"
-         "                         the data)\n"
-         "  -T, --threads=N        work on N threads (0, the default: one per core;\n"
-         "                         at most 64);\n"
-         "                         the results are the same for any N\n"
-         "      --progress-delay=MS\n"
-         "                         show the progress line (on a terminal: the share\n"
-         "                         done and the time left) only after MS milliseconds\n"
-         "                         (default: 500; 0 shows it at once)\n"
-         "  -h, --help             show this text and exit\n"
-         "  -V, --version          show the version and exit\n"
          "  --                     end of options\n"
          "\n"
          "A FILE or IN of - is standard input; an OUT of - is standard output (not a\n"

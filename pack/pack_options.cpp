@@ -228,7 +228,7 @@ struct Parser {
       fail("unknown option " + quotedText("--" + name));
       return;
     }
-    if (!rule->takesValue) {
+    if (!takesValue(*rule)) {
       if (equals != std::string::npos) {
         fail("option '--" + name + "' takes no value");
         return;
@@ -254,7 +254,7 @@ struct Parser {
         fail("unknown option " + quotedText(std::string("-") + word[k]));
         return;
       }
-      if (!rule->takesValue) {
+      if (!takesValue(*rule)) {
         apply(*rule, "");
         continue;
       }
@@ -338,23 +338,45 @@ struct Parser {
 
 const std::vector<OptionRule>& optionRules() {
   static const std::vector<OptionRule> table = {
-      {Option::force, 'f', "force", false},
-      {Option::verbose, 'v', "verbose", false},
-      {Option::quiet, 'q', "quiet", false},
-      {Option::directory, 'C', "directory", true},
-      {Option::sections, 's', "sections", true},
-      {Option::keepBroken, '\0', "keep-broken", false},
-      {Option::json, '\0', "json", false},
-      {Option::threads, 'T', "threads", true},
-      {Option::progressDelay, '\0', "progress-delay", true},
-      {Option::toStdout, 'c', "stdout", false},
-      {Option::split, '\0', "split", false},
-      {Option::filesFrom, '\0', "files-from", true},
-      {Option::null, '\0', "null", false},
-      {Option::all, '\0', "all", false},
-      {Option::extract, '\0', "extract", false},
-      {Option::help, 'h', "help", false},
-      {Option::version, 'V', "version", false},
+      {Option::force, 'f', "force", nullptr, "replace existing output files"},
+      {Option::directory, 'C', "directory", "DIR",
+       "extract into DIR (default: the current folder;\n"
+       "created if missing)"},
+      {Option::sections, 's', "sections", "LIST",
+       "extract or dump only the sections in LIST, e.g. 1,3-5"},
+      {Option::keepBroken, '\0', "keep-broken", nullptr,
+       "also write sections that fail their check"},
+      {Option::toStdout, 'c', "stdout", nullptr,
+       "extract: the decoded bytes to standard output, joined;\n"
+       "a section that fails its check ends the output there"},
+      {Option::split, '\0', "split", nullptr,
+       "create: a FILE too large for one section becomes as\n"
+       "many sections as it needs, each as full as it fits"},
+      {Option::filesFrom, '\0', "files-from", "NAMES",
+       "more input files, named one per line in the file\n"
+       "NAMES (- for standard input), taken exactly as written"},
+      {Option::null, '\0', "null", nullptr, "the names of --files-from end with NUL, not newline"},
+      {Option::json, '\0', "json", nullptr, "list or scan as one JSON document"},
+      {Option::all, '\0', "all", nullptr, "scan: lone sections under 64 bytes too"},
+      {Option::extract, '\0', "extract", nullptr,
+       "scan: each run found to DIR/<stem>-<offset>.dat"},
+      {Option::verbose, 'v', "verbose", nullptr,
+       "say more (list: computed checksum, unread bytes;\n"
+       "test: one summary line per file; optimize: sections\n"
+       "re-encoded and kept, bytes before and after)"},
+      {Option::quiet, 'q', "quiet", nullptr,
+       "say less (no progress line; test: no lines about\n"
+       "the data)"},
+      {Option::threads, 'T', "threads", "N",
+       "work on N threads (0, the default: one per core;\n"
+       "at most 64);\n"
+       "the results are the same for any N"},
+      {Option::progressDelay, '\0', "progress-delay", "MS",
+       "show the progress line (on a terminal: the share\n"
+       "done and the time left) only after MS milliseconds\n"
+       "(default: 500; 0 shows it at once)"},
+      {Option::help, 'h', "help", nullptr, "show this text and exit"},
+      {Option::version, 'V', "version", nullptr, "show the version and exit"},
   };
   return table;
 }

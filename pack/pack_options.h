@@ -79,10 +79,15 @@ struct OptionRule {
   Option option;
   char shortName;  // '\0' when there is none
   const char* longName;
-  bool takesValue;
+  const char* value;  // what --help calls its value ("DIR"); nullptr when it takes none
+  const char* help;   // what --help says it does; its lines joined by '\n'
 };
 
-// Every option, each once.
+inline bool takesValue(const OptionRule& rule) {
+  return rule.value != nullptr;
+}
+
+// Every option, each once, in the order of --help.
 const std::vector<OptionRule>& optionRules();
 
 using CommandRun = int (*)(const PackOptions& options);

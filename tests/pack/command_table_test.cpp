@@ -1,7 +1,9 @@
 // The command table against what is written apart from it: the bash
 // completion's tables and the manual's SYNOPSIS name the same commands as
-// the table, each with the options it accepts and its operands, and the
-// command lines of --help show only options their command accepts. Each
+// the table, each with the options it accepts and its operands, the
+// manual's OPTIONS has one entry per option of the option table, in its
+// order, and the command lines of --help show only options their command
+// accepts. Each
 // check returns its mismatches, one line each, so that a fixture with one
 // fault shows the check catching it.
 #include <gtest/gtest.h>
@@ -188,7 +190,7 @@ Mismatches checkCompletion(const std::string& script) {
   std::set<std::string> valued;
   std::set<std::string> listedWithValues;
   for (const OptionRule& rule : optionRules()) {
-    if (rule.takesValue) {
+    if (takesValue(rule)) {
       const std::vector<std::string> names = spellings(rule);
       valued.insert(names.begin(), names.end());
     }
@@ -306,9 +308,9 @@ ShownLine readShownLine(const std::vector<std::string>& tokens, std::size_t firs
         out.push_back(where + " shows " + token + ", which '" + command.name + "' does not accept");
       }
       shownLine.options.insert(rule->option);
-      if (rule->takesValue && (i + 1 == tokens.size() || tokens[i + 1][0] == '-')) {
+      if (takesValue(*rule) && (i + 1 == tokens.size() || tokens[i + 1][0] == '-')) {
         out.push_back(where + " shows " + token + " without its value");
-      } else if (rule->takesValue) {
+      } else if (takesValue(*rule)) {
         ++i;
       }
     } else {
@@ -351,6 +353,83 @@ void readGlobalLine(const std::vector<std::string>& line, std::set<std::string>&
   }
 }
 
+// --- The manual's OPTIONS.
+
+// Text without roff's font changes (\fI, \fB, \fR...).
+std::string withoutFontChanges(const std::string& text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'f') {
+      i += 2;
+      continue;
+    }
+    plain += text[i];
+  }
+  return plain;
+}
+
+// The OPTIONS section's entries as printed: the line after each ".TP",
+// such as "-C, --directory=dir".
+std::vector<std::string> optionEntries(const std::string& roff, Mismatches& out) {
+  const std::string heading = "\n.SH OPTIONS\n";
+  const std::size_t start = roff.find(heading);
+  if (start == std::string::npos) {
+    out.push_back("manual: no OPTIONS");
+    return {};
+  }
+  const std::size_t from = start + heading.size();
+  std::istringstream body(roff.substr(from, roff.find("\n.SH ", from) - from));
+  std::vector<std::string> entries;
+  bool tagNext = false;
+  for (std::string line; std::getline(body, line);) {
+    if (tagNext) {
+      const std::optional<std::string> printed = printedLine(line);
+      entries.push_back(printed ? withoutFontChanges(*printed) : line);
+    }
+    tagNext = line == ".TP";
+  }
+  return entries;
+}
+
+// How the manual names an option in OPTIONS: "-C, --directory=dir".
+std::string manualEntry(const OptionRule& rule) {
+  const std::vector<std::string> names = spellings(rule);
+  std::string entry = names.size() == 1 ? names[0] : names[0] + ", " + names[1];
+  if (takesValue(rule)) {
+    entry += '=';
+    entry.append(lowered(rule.value));
+  }
+  return entry;
+}
+
+// One entry for each option of the table, and for "--", in the table's order.
+void checkManualOptions(const std::string& roff, Mismatches& out) {
+  const std::vector<std::string> entries = optionEntries(roff, out);
+  std::vector<std::string> expected;
+  for (const OptionRule& rule : optionRules()) {
+    expected.push_back(manualEntry(rule));
+  }
+  expected.emplace_back("--");
+  const std::set<std::string> shown(entries.begin(), entries.end());
+  const std::set<std::string> wanted(expected.begin(), expected.end());
+  for (const std::string& entry : expected) {
+    if (shown.count(entry) == 0) {
+      out.push_back("manual: OPTIONS: no entry '" + entry + "'");
+    }
+  }
+  for (const std::string& entry : shown) {
+    if (wanted.count(entry) == 0) {
+      out.push_back("manual: OPTIONS: an entry '" + entry + "', not an option of the table");
+    } else if (std::count(entries.begin(), entries.end(), entry) > 1) {
+      out.push_back("manual: OPTIONS: two entries '" + entry + "'");
+    }
+  }
+  if (out.empty() && entries != expected) {
+    out.push_back("manual: OPTIONS: the entries are not in the order of --help");
+  }
+}
+
+// The SYNOPSIS and the OPTIONS section against the table.
 Mismatches checkManual(const std::string& roff) {
   Mismatches out;
   std::set<std::string> seen;
@@ -397,6 +476,7 @@ Mismatches checkManual(const std::string& roff) {
       }
     }
   }
+  checkManualOptions(roff, out);
   return out;
 }
 
@@ -424,7 +504,7 @@ TEST(CommandTable, CompletionOffersWhatTheTableAccepts) {
   EXPECT_EQ(joined(checkCompletion(readFile(QUARNEL_COMPLETION_FILE))), "");
 }
 
-TEST(CommandTable, ManualSynopsisShowsWhatTheTableAccepts) {
+TEST(CommandTable, ManualSynopsisAndOptionsShowWhatTheTablesHold) {
   EXPECT_EQ(joined(checkManual(readFile(QUARNEL_MANUAL_FILE))), "");
 }
 
@@ -469,6 +549,64 @@ TEST(CommandTable, HelpCommandLinesKeepTheirLayout) {
             "                                 find runs of sound sections anywhere in FILE\n"
             "  help                           show this text\n"
             "\n");
+}
+
+// The option lines of --help, made from the option table, laid out as they
+// always were: the description at column 25, or under the line when the
+// option and its value leave no space before it.
+TEST(CommandTable, HelpOptionLinesKeepTheirLayout) {
+  const std::string help = helpText();
+  const std::size_t start = help.find("Options:\n");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_EQ(help.substr(start, help.find("\n\n", start) + 2 - start),
+            "Options:\n"
+            "  -f, --force            replace existing output files\n"
+            "  -C, --directory=DIR    extract into DIR (default: the current folder;\n"
+            "                         created if missing)\n"
+            "  -s, --sections=LIST    extract or dump only the sections in LIST, e.g. 1,3-5\n"
+            "      --keep-broken      also write sections that fail their check\n"
+            "  -c, --stdout           extract: the decoded bytes to standard output, joined;\n"
+            "                         a section that fails its check ends the output there\n"
+            "      --split            create: a FILE too large for one section becomes as\n"
+            "                         many sections as it needs, each as full as it fits\n"
+            "      --files-from=NAMES more input files, named one per line in the file\n"
+            "                         NAMES (- for standard input), taken exactly as written\n"
+            "      --null             the names of --files-from end with NUL, not newline\n"
+            "      --json             list or scan as one JSON document\n"
+            "      --all              scan: lone sections under 64 bytes too\n"
+            "      --extract          scan: each run found to DIR/<stem>-<offset>.dat\n"
+            "  -v, --verbose          say more (list: computed checksum, unread bytes;\n"
+            "                         test: one summary line per file; optimize: sections\n"
+            "                         re-encoded and kept, bytes before and after)\n"
+            "  -q, --quiet            say less (no progress line; test: no lines about\n"
+            "                         the data)\n"
+            "  -T, --threads=N        work on N threads (0, the default: one per core;\n"
+            "                         at most 64);\n"
+            "                         the results are the same for any N\n"
+            "      --progress-delay=MS\n"
+            "                         show the progress line (on a terminal: the share\n"
+            "                         done and the time left) only after MS milliseconds\n"
+            "                         (default: 500; 0 shows it at once)\n"
+            "  -h, --help             show this text and exit\n"
+            "  -V, --version          show the version and exit\n"
+            "  --                     end of options\n"
+            "\n");
+}
+
+// Every option's --help line says what it does, and every option of a
+// command's accepts list is in the option table, so --help shows it.
+TEST(CommandTable, EveryOptionHasOneRowWithItsHelp) {
+  std::set<Option> rows;
+  for (const OptionRule& rule : optionRules()) {
+    EXPECT_TRUE(rows.insert(rule.option).second) << rule.longName << " has two rows";
+    EXPECT_NE(*rule.help, '\0') << rule.longName;
+  }
+  for (const CommandRule& command : commandRules()) {
+    for (const Option option : command.accepts) {
+      EXPECT_EQ(rows.count(option), 1u) << static_cast<int>(option);
+    }
+  }
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(Option::version) + 1);
 }
 
 // --- One fault in a copy of a shipped file, and what the check says.
@@ -572,6 +710,36 @@ INSTANTIATE_TEST_SUITE_P(
               " | \" help\n",
               "\n",
               {"manual: SYNOPSIS: no line for 'help'"}},
+        Fault{"ManualOptionsLacksAnEntry",
+              true,
+              ".TP\n.B \\-\\-all\n",
+              ".TP\n.B \\-\\-al\n",
+              {"manual: OPTIONS: no entry '--all'",
+               "manual: OPTIONS: an entry '--al', not an option of the table"}},
+        Fault{"ManualOptionsNamesAnotherValue",
+              true,
+              ".BR \\-T \", \" \\-\\-threads =\\fIn\\fR\n",
+              ".BR \\-T \", \" \\-\\-threads =\\fIcount\\fR\n",
+              {"manual: OPTIONS: no entry '-T, --threads=n'",
+               "manual: OPTIONS: an entry '-T, --threads=count', not an option of the table"}},
+        Fault{"ManualOptionsLacksAShortName",
+              true,
+              ".BR \\-q \", \" \\-\\-quiet\n",
+              ".B \\-\\-quiet\n",
+              {"manual: OPTIONS: no entry '-q, --quiet'",
+               "manual: OPTIONS: an entry '--quiet', not an option of the table"}},
+        Fault{"ManualOptionsShowsAnEntryTwice",
+              true,
+              ".TP\n.B \\-\\-null\n",
+              ".TP\n.B \\-\\-null\nx\n.TP\n.B \\-\\-null\n",
+              {"manual: OPTIONS: two entries '--null'"}},
+        Fault{"ManualOptionsOutOfOrder",
+              true,
+              ".TP\n.B \\-\\-all\nscan: show lone sections under 64 bytes too.\n.TP\n"
+              ".B \\-\\-extract\n",
+              ".TP\n.B \\-\\-extract\nscan: show lone sections under 64 bytes too.\n.TP\n"
+              ".B \\-\\-all\n",
+              {"manual: OPTIONS: the entries are not in the order of --help"}},
         Fault{"ManualUsesAnotherRequest",
               true,
               ".B quarnel-pack list\n",
