@@ -196,6 +196,8 @@ TEST(OntoItsInput, IsRefusedAndTheInputLeftAsItWas) {
       {"extract -c of several", "\"$0\" extract -c b.dat - < in.dat >> in.dat", 1, refusal,
        sampleFile()},
       {"optimize", "\"$0\" optimize in.dat - >> in.dat", 1, refusal, sampleFile()},
+      {"optimize of standard input", "\"$0\" optimize - - < in.dat >> in.dat", 1, refusal,
+       sampleFile()},
       {"list", "\"$0\" list b.dat in.dat >> in.dat", 1, refusal, sampleFile()},
       {"list --json", "\"$0\" list --json - < in.dat >> in.dat", 1, refusal, sampleFile()},
       {"dump of another file", "\"$0\" dump b.dat >> in.dat", 0, "",

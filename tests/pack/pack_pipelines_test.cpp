@@ -415,7 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, ClosedEarly,
     testing::Values(EarlyClose{"ExtractC", "\"$Q\" extract -c big.dat"},
                     EarlyClose{"CreateToStandardOutput", "\"$Q\" create --split - - < payload"},
-                    EarlyClose{"ExtractCOfStandardInput", "\"$Q\" extract -c - < <(cat big.dat)"}),
+                    EarlyClose{"ExtractCOfStandardInput", "\"$Q\" extract -c - < <(cat big.dat)"},
+                    EarlyClose{"OptimizeToStandardOutput", "\"$Q\" optimize big.dat -"}),
     [](const testing::TestParamInfo<EarlyClose>& param) { return std::string(param.param.name); });
 
 // A file of sections is not written to a terminal unless forced.
