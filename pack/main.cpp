@@ -1,5 +1,6 @@
 // quarnel-pack's entry: parse the command line, run the command, and make
 // sure everything meant for standard output got there.
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -48,8 +49,13 @@ int main(int argc, char** argv) {
     // as the stack unwinds.
     reportProblem(describeFailure(failure));
   }
+  // A reader that went away (as with `| head`) has all it wanted: the run
+  // fails, quietly, as where standard output is written directly.
+  errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    reportAboutFile(standardOutputShown, writeError);
+    if (errno != EPIPE) {
+      reportAboutFile(standardOutputShown, writeError);
+    }
     status = exitProblem;
   }
   return status;

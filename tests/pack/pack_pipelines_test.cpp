@@ -381,8 +381,9 @@ TEST_F(JoinedSections, ChoosingOnlySectionsBeforeTheBrokenOneIsClean) {
 }
 
 // Standard output closed early: a quiet non-zero exit, whether the broken
-// pipe arrives as a signal or, with SIGPIPE ignored, as a write error. The
-// test only waits for the program to end.
+// pipe arrives as a signal or, with SIGPIPE ignored, as a write error, for
+// a command that writes standard output directly as for one that writes
+// it through the C library. The test only waits for the program to end.
 
 struct EarlyClose {
   const char* name;
@@ -413,10 +414,16 @@ TEST_P(ClosedEarly, EndsQuietlyWithAFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, ClosedEarly,
-    testing::Values(EarlyClose{"ExtractC", "\"$Q\" extract -c big.dat"},
-                    EarlyClose{"CreateToStandardOutput", "\"$Q\" create --split - - < payload"},
-                    EarlyClose{"ExtractCOfStandardInput", "\"$Q\" extract -c - < <(cat big.dat)"},
-                    EarlyClose{"OptimizeToStandardOutput", "\"$Q\" optimize big.dat -"}),
+    testing::Values(
+        EarlyClose{"ExtractC", "\"$Q\" extract -c big.dat"},
+        EarlyClose{"CreateToStandardOutput", "\"$Q\" create --split - - < payload"},
+        EarlyClose{"ExtractCOfStandardInput", "\"$Q\" extract -c - < <(cat big.dat)"},
+        EarlyClose{"OptimizeToStandardOutput", "\"$Q\" optimize big.dat -"},
+        EarlyClose{"Dump", "\"$Q\" dump big.dat"},
+        // Far more rows than a pipe holds, so some are written after the close.
+        EarlyClose{"List", "\"$Q\" list --files-from=<(printf 'big.dat\\n%.0s' {1..300})"},
+        EarlyClose{"ListJson",
+                   "\"$Q\" list --json --files-from=<(printf 'big.dat\\n%.0s' {1..300})"}),
     [](const testing::TestParamInfo<EarlyClose>& param) { return std::string(param.param.name); });
 
 // A file of sections is not written to a terminal unless forced.
