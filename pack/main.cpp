@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pack/commands.h"
+#include "pack/file_access.h"
 #include "pack/messages.h"
 #include "pack/stack_room.h"
 #include "pack/standard_streams.h"
@@ -53,8 +54,10 @@ int main(int argc, char** argv) {
   // fails, quietly, as where standard output is written directly.
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    if (errno != EPIPE) {
-      reportAboutFile(standardOutputShown, writeError);
+    // The system's reason, as direct writes give it, where it is known.
+    const int error = errno;
+    if (error != EPIPE) {
+      reportAboutFile(standardOutputShown, error != 0 ? systemError(error) : writeError);
     }
     status = exitProblem;
   }

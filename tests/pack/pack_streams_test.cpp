@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ClosedStreamCase>& param) { return param.param.name; });
 
 // A closed standard output fails every write to it, as at the shell's `>&-`
-// with the compressors: what was meant for it is reported lost, exit 1.
+// with the compressors: what was meant for it is reported lost, exit 1,
+// with the system's reason, whether the command writes it directly or
+// through the C library.
 struct ClosedStdoutCase {
   const char* name;
   std::vector<std::string> args;
@@ -95,16 +97,22 @@ TEST_P(ClosedStdout, IsAWriteErrorNotASuccess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pack, ClosedStdout,
-    testing::Values(ClosedStdoutCase{"ExtractToStdout",
-                                     {"extract", "-c", "in.dat"},
-                                     "quarnel-pack: standard output: Bad file descriptor\n"},
-                    ClosedStdoutCase{"CreateToStdout",
-                                     {"create", "-", "a"},
-                                     "quarnel-pack: standard output: Bad file descriptor\n"},
-                    ClosedStdoutCase{
-                        "List", {"list", "in.dat"}, "quarnel-pack: standard output: write error\n"},
-                    ClosedStdoutCase{
-                        "Help", {"--help"}, "quarnel-pack: standard output: write error\n"}),
+    testing::Values(
+        ClosedStdoutCase{"ExtractToStdout",
+                         {"extract", "-c", "in.dat"},
+                         "quarnel-pack: standard output: Bad file descriptor\n"},
+        ClosedStdoutCase{"CreateToStdout",
+                         {"create", "-", "a"},
+                         "quarnel-pack: standard output: Bad file descriptor\n"},
+        ClosedStdoutCase{
+            "List", {"list", "in.dat"}, "quarnel-pack: standard output: Bad file descriptor\n"},
+        ClosedStdoutCase{
+            "Dump", {"dump", "in.dat"}, "quarnel-pack: standard output: Bad file descriptor\n"},
+        ClosedStdoutCase{"OptimizeToStdout",
+                         {"optimize", "in.dat", "-"},
+                         "quarnel-pack: standard output: Bad file descriptor\n"},
+        ClosedStdoutCase{
+            "Help", {"--help"}, "quarnel-pack: standard output: Bad file descriptor\n"}),
     [](const testing::TestParamInfo<ClosedStdoutCase>& param) { return param.param.name; });
 
 // An endless list of names (`yes | quarnel-pack create --files-from - OUT`)
