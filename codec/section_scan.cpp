@@ -2,6 +2,8 @@
 // full check.
 #include "quarnel/section_scan.h"
 
+#include <algorithm>
+
 #include "codec/section_decoder.h"
 
 namespace quarnel {
@@ -136,6 +138,26 @@ SectionRun runAt(std::span<const std::uint8_t> buffer, std::uint64_t offset,
     ++run.sections;
   }
   return run;
+}
+
+std::uint64_t nextSoundSection(std::span<const std::uint8_t> buffer, std::uint64_t from,
+                               std::uint64_t until, std::span<std::uint8_t> scratch) noexcept {
+  until = std::min<std::uint64_t>(until, buffer.size());
+  const bool fast = scratch.size() >= scanScratchBytes;
+  RunningXor running(buffer, from,
+                     fast ? scratch.subspan(scanDecodeBytes) : std::span<std::uint8_t>{});
+  const auto decodeScratch = scratch.first(fast ? scanDecodeBytes : scratch.size());
+  for (std::uint64_t offset = from; offset < until && offset + sectionHeaderSize < buffer.size();
+       ++offset) {
+    if (buffer[offset] - 1u >= 8u || !plausibleSectionAt(buffer, offset) ||
+        (fast && !running.checksumMatches(offset))) {
+      continue;
+    }
+    if (soundSectionAt(buffer, offset, decodeScratch) != 0) {
+      return offset;
+    }
+  }
+  return until;
 }
 
 SectionRun nextSectionRun(std::span<const std::uint8_t> buffer, std::uint64_t from,

@@ -1,13 +1,20 @@
 // `recover`: the sound sections of IN, in file order, copied to OUT, and
 // everything else left out: damaged sections, headers whose sizes are
-// wrong, bytes between sections. After a range that holds no sound
-// section, the walk takes up again at the next offset where a run of
-// sound sections starts that is at least resyncSections long or ends
-// exactly at the end of IN, so a stray byte pattern that happens to
-// decode is not taken for a section. Each range left out is reported on
-// standard error with why; the exit status is 1 when anything was. IN is
-// read whole into memory, since the scan looks ahead and back.
+// wrong, bytes between sections. The walk goes from each sound section to
+// the header right after it. Where no sound section starts, it takes up
+// again at the next sound section that has evidence beyond its own
+// soundness: it is 64 bytes or more (loneSectionMinBytes, which data
+// without sections was never seen to give), the next header after it
+// starts a sound section too, the broken header before it states exactly
+// its offset as where the broken section ends, or it ends exactly at the
+// end of IN. So a lone intact section between two broken ones is kept,
+// and a stray byte pattern that happens to decode is not taken for one.
+// Each range left out is reported on standard error with why; the exit
+// status is 1 when anything was. IN is read in blocks (scan_window.h), so
+// memory stays flat whatever its size.
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,14 +23,13 @@
 #include "pack/file_access.h"
 #include "pack/messages.h"
 #include "pack/standard_streams.h"
+#include "pack/stream_scan.h"
 #include "pack/whole_output.h"
 #include "quarnel/section_check.h"
 #include "quarnel/section_scan.h"
 
 namespace quarnel::pack {
 namespace {
-
-constexpr std::uint64_t resyncSections = 2;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -87,32 +93,86 @@ void write(Recovery& r, std::span<const std::uint8_t> bytes) {
   }
 }
 
-void recoverSections(Recovery& r, std::span<const std::uint8_t> in,
-                     std::span<std::uint8_t> scratch) {
-  std::uint64_t offset = 0;
-  while (offset < in.size() && !r.failed) {
-    const SectionRun run = runAt(in, offset, scratch);
-    if (run.sections != 0) {
-      write(r, in.subspan(offset, run.length));
-      r.sections += run.sections;
-      offset += run.length;
+// Where the section whose header starts at offset says it ends, when the
+// header states a size with data in it (offset judgeable); 0 otherwise.
+std::uint64_t statedEnd(const ScanWindow& window, std::uint64_t offset) {
+  if (window.end() - offset <= sectionHeaderSize) {
+    return 0;
+  }
+  const std::span<const std::uint8_t> header = window.at(offset, sectionHeaderSize);
+  const std::uint32_t stated = static_cast<std::uint32_t>(header[8] << 8 | header[9]);
+  return stated > sectionHeaderSize ? offset + stated : 0;
+}
+
+// Whether the sound section of size bytes at found, met by the search
+// after a broken one, is taken as a section (see the top).
+bool keepsFound(const ScanWindow& window, std::uint64_t found, std::uint32_t size,
+                std::uint64_t brokenEnd, std::span<std::uint8_t> scratch) {
+  return size >= loneSectionMinBytes || found == brokenEnd ||
+         (window.atStreamEnd() && found + size == window.end()) ||
+         soundSectionIn(window, found + size, scratch) != 0;
+}
+
+// The offset after broken (where no sound section starts) at which the
+// walk takes up again: the first kept section, or the stream's end.
+bool resync(ScanWindow& window, std::uint64_t broken, std::uint64_t brokenEnd,
+            std::span<std::uint8_t> scratch, std::uint64_t& next, std::string& error) {
+  for (std::uint64_t at = broken + 1;;) {
+    const std::uint64_t until = window.searchEnd();
+    const std::uint64_t found = nextSoundSectionIn(window, at, until, scratch);
+    if (found == until) {
+      if (window.atStreamEnd()) {
+        next = until;
+        return true;
+      }
+      at = std::max(at, until);
+      if (!window.moveTo(at, error)) {
+        return false;
+      }
       continue;
     }
-    const std::string why = whyNotSound(in, offset, scratch);
-    const SectionRun next = nextSectionRun(in, offset + 1, resyncSections, scratch);
-    // A header whose section ends before the next run is that section;
-    // what lies between them is reported apart.
-    std::uint64_t end = next.offset;
-    if (in.size() - offset > sectionHeaderSize) {
-      const std::uint64_t stated = std::uint64_t{in[offset + 8]} << 8 | in[offset + 9];
-      if (stated > sectionHeaderSize && offset + stated < end) {
-        end = offset + stated;
-      }
+    if (keepsFound(window, found, soundSectionIn(window, found, scratch), brokenEnd, scratch)) {
+      next = found;
+      return true;
     }
-    leaveOut(r, offset, end, why);
-    leaveOut(r, end, next.offset, "no sound section starts in these bytes");
-    offset = next.offset;
+    at = found + 1;
   }
+}
+
+bool recoverSections(Recovery& r, ScanWindow& window, std::span<std::uint8_t> scratch,
+                     std::string& error) {
+  if (!window.start(error)) {
+    return false;
+  }
+  std::uint64_t offset = 0;
+  while (!r.failed) {
+    if (!window.judgeable(offset) && !window.moveTo(offset, error)) {
+      return false;
+    }
+    if (window.atStreamEnd() && offset == window.end()) {
+      return true;
+    }
+    if (const std::uint32_t size = soundSectionIn(window, offset, scratch)) {
+      write(r, window.at(offset, size));
+      ++r.sections;
+      offset += size;
+      continue;
+    }
+    // Judged before the search moves the window on.
+    const std::string why = whyNotSound(window.bytes(), offset - window.base(), scratch);
+    const std::uint64_t stated = statedEnd(window, offset);
+    std::uint64_t next = 0;
+    if (!resync(window, offset, stated, scratch, next, error)) {
+      return false;
+    }
+    // A header whose section ends before the next one kept is that
+    // section; what lies between them is reported apart.
+    const std::uint64_t end = stated != 0 && stated < next ? stated : next;
+    leaveOut(r, offset, end, why);
+    leaveOut(r, end, next, "no sound section starts in these bytes");
+    offset = next;
+  }
+  return true;
 }
 
 }  // namespace
@@ -137,19 +197,19 @@ int runRecover(const PackOptions& options) {
     reportAboutFile(shownOut, outputIsAnInput);
     return exitProblem;
   }
-  Bytes in;
   Bytes scratch;
+  std::unique_ptr<ScanWindow> window;
   try {
     scratch.resize(scanScratchBytes);
-    if (!readWholeFile(file.get(), in, error)) {
-      reportAboutFile(inName, error);
-      return exitProblem;
-    }
+    window = std::make_unique<ScanWindow>(file.get(), scanBlockFromEnvironment());
   } catch (const std::bad_alloc&) {
     reportAboutFile(inName, outOfMemory);
     return exitProblem;
   }
-  recoverSections(r, in, scratch);
+  if (!recoverSections(r, *window, scratch, error)) {
+    reportAboutFile(inName, error);
+    return exitProblem;
+  }
   if (r.failed) {
     return exitProblem;
   }

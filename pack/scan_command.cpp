@@ -1,10 +1,13 @@
 // `scan`: every run of sound sections found anywhere in each FILE, in file
 // order, with its offset, length, section count and decoded size, as
 // scanNextRun reports them (lone short sections only with --all). Each
-// FILE is read whole into memory. With --extract, each run is also
-// written to DIR/<stem>-<offset>.dat as extract writes its files: never
-// over an existing one without -f, never left behind unfinished.
+// FILE is read in blocks (scan_window.h), and each run is shown as soon as
+// it ends, so that memory stays flat however large FILE is. With
+// --extract, each run is also written to DIR/<stem>-<offset>.dat as
+// extract writes its files: never over an existing one without -f, never
+// left behind unfinished.
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,91 +21,165 @@
 #include "pack/output_names.h"
 #include "pack/shown_text.h"
 #include "pack/standard_streams.h"
-#include "quarnel/section_scan.h"
+#include "pack/stream_scan.h"
 
 namespace quarnel::pack {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<SectionRun> findRuns(std::span<const std::uint8_t> bytes, bool all,
-                                 std::span<std::uint8_t> scratch) {
-  std::vector<SectionRun> runs;
-  const ScanStrength strength = all ? ScanStrength::all : ScanStrength::sure;
-  for (std::uint64_t at = 0;;) {
-    const SectionRun run = scanNextRun(bytes, at, strength, scratch);
-    if (run.sections == 0) {
-      return runs;
-    }
-    runs.push_back(run);
-    at = run.offset + run.length;
-  }
-}
+// The output of one FILE, shown run by run: its name before the first run
+// (or once the file ends with none), the file's end after its last.
+struct RunTable {
+  bool json = false;
+  std::string name;
+  bool afterAnother = false;  // a file was shown before this one
+  std::uint64_t shown = 0;
+  bool opened = false;
 
-std::string runsAsText(const std::string& name, const std::vector<SectionRun>& runs) {
-  std::string text = shownName(name) + ":\n";
-  if (runs.empty()) {
-    return text + "no sections found\n";
+  void open() {
+    if (opened) {
+      return;
+    }
+    opened = true;
+    if (json) {
+      std::fputs((std::string(afterAnother ? ",\n  " : "\n  ") + "{\"name\": " + jsonString(name) +
+                  ", \"runs\": [")
+                     .c_str(),
+                 stdout);
+    } else {
+      std::fputs((std::string(afterAnother ? "\n" : "") + shownName(name) + ":\n").c_str(), stdout);
+    }
   }
-  char line[100];
-  std::snprintf(line, sizeof line, "%14s %10s %9s %10s\n", "offset", "length", "sections",
-                "decoded");
-  text += line;
-  for (const SectionRun& r : runs) {
-    std::snprintf(line, sizeof line, "%14llu %10llu %9llu %10llu\n",
-                  static_cast<unsigned long long>(r.offset),
+
+  void add(const SectionRun& r) {
+    open();
+    if (json) {
+      std::fputs((std::string(shown > 0 ? ",\n    " : "\n    ") + "{\"offset\": " +
+                  std::to_string(r.offset) + ", \"length\": " + std::to_string(r.length) +
+                  ", \"sections\": " + std::to_string(r.sections) +
+                  ", \"decoded\": " + std::to_string(r.decodedBytes) + "}")
+                     .c_str(),
+                 stdout);
+    } else {
+      if (shown == 0) {
+        std::printf("%14s %10s %9s %10s\n", "offset", "length", "sections", "decoded");
+      }
+      std::printf("%14llu %10llu %9llu %10llu\n", static_cast<unsigned long long>(r.offset),
                   static_cast<unsigned long long>(r.length),
                   static_cast<unsigned long long>(r.sections),
                   static_cast<unsigned long long>(r.decodedBytes));
-    text += line;
+    }
+    ++shown;
   }
-  return text;
-}
 
-std::string runsAsJson(const std::string& name, const std::vector<SectionRun>& runs) {
-  std::string text = "{\"name\": " + jsonString(name) + ", \"runs\": [";
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const SectionRun& r = runs[i];
-    text += std::string(i > 0 ? ",\n    " : "\n    ") + "{\"offset\": " + std::to_string(r.offset) +
-            ", \"length\": " + std::to_string(r.length) +
-            ", \"sections\": " + std::to_string(r.sections) +
-            ", \"decoded\": " + std::to_string(r.decodedBytes) + "}";
+  // After the file's last run, or after a read error when anything of it
+  // was shown.
+  void close(bool readWhole) {
+    if (!readWhole && !opened) {
+      return;
+    }
+    open();
+    if (json) {
+      std::fputs(shown == 0 ? "]}" : "\n  ]}", stdout);
+    } else if (shown == 0) {
+      std::fputs("no sections found\n", stdout);
+    }
   }
-  return text + (runs.empty() ? "]}" : "\n  ]}");
-}
+};
 
-// Writes each run to a file of its own; false when one could not be.
-bool extractRuns(const PackOptions& options, const std::string& given,
-                 std::span<const std::uint8_t> bytes, const std::vector<SectionRun>& runs) {
-  std::string error;
-  if (!runs.empty() && !makeDirectories(options.directory, error)) {
-    reportAboutFile(options.directory, error);
-    return false;
-  }
-  const FileIdentity input = identityOfInput(given);
-  const std::string stem = namesStandardStream(given) ? "stdin" : stemOf(given);
+// Each run written to a file of its own as its sections come.
+struct RunFiles {
+  const PackOptions& options;
+  FileIdentity input{};
+  std::string stem{};
+  bool madeDirectory = false;
+  bool directoryRefused = false;  // reported once, at the first run
   bool allWritten = true;
-  for (const SectionRun& run : runs) {
-    const std::string path =
-        options.directory + "/" + stem + "-" + std::to_string(run.offset) + ".dat";
+  std::unique_ptr<OutputFile> out{};  // the run's file, while it is written
+  std::string path{};
+  std::string error{};
+
+  void start(std::uint64_t offset) {
+    error.clear();
+    if (directoryRefused) {
+      return;
+    }
+    if (!madeDirectory && !makeDirectories(options.directory, error)) {
+      directoryRefused = true;
+      fail(options.directory);
+      return;
+    }
+    madeDirectory = true;
+    path = options.directory + "/" + stem + "-" + std::to_string(offset) + ".dat";
     FileIdentity existing;
     error = outputProblem(path, options.force, &existing);
     if (error.empty() && sameFile(existing, input)) {
       error = outputIsInput;
     }
-    OutputFile out;
-    if (error.empty()) {
-      const std::span<const std::uint8_t> part = bytes.subspan(run.offset, run.length);
-      if (startOutput(path, out, error) && writeAll(out.fd, part.data(), part.size(), error)) {
-        finishOutput(out, options.force, error);
-      }
-    }
-    if (!error.empty()) {
-      reportAboutFile(path, error);
-      allWritten = false;
+    out = std::make_unique<OutputFile>();
+    if (!error.empty() || !startOutput(path, *out, error)) {
+      fail(path);
     }
   }
-  return allWritten;
+
+  void write(std::span<const std::uint8_t> section) {
+    if (out != nullptr && !writeAll(out->fd, section.data(), section.size(), error)) {
+      fail(path);
+    }
+  }
+
+  void finish() {
+    if (out != nullptr && !finishOutput(*out, options.force, error)) {
+      fail(path);
+    }
+    out.reset();
+  }
+
+  void fail(const std::string& about) {
+    reportAboutFile(about, error);
+    allWritten = false;
+    out.reset();
+  }
+};
+
+// Scans one FILE; false when it could not be read or a run not written.
+bool scanFile(const PackOptions& options, const std::string& given, RunTable& table,
+              std::span<std::uint8_t> scratch) {
+  std::string error;
+  FilePtr file = openInput(given, error);
+  if (file == nullptr) {
+    reportAboutFile(table.name, error);
+    return false;
+  }
+  std::unique_ptr<ScanWindow> window;
+  try {
+    window = std::make_unique<ScanWindow>(file.get(), scanBlockFromEnvironment());
+  } catch (const std::bad_alloc&) {
+    reportAboutFile(table.name, outOfMemory);
+    return false;
+  }
+  RunFiles files{options};
+  files.input = identityOfInput(given);
+  files.stem = namesStandardStream(given) ? "stdin" : stemOf(given);
+  RunSink sink;
+  sink.runStarts = [&](std::uint64_t offset) {
+    if (options.extract) {
+      files.start(offset);
+    }
+  };
+  sink.section = [&](std::span<const std::uint8_t> section) { files.write(section); };
+  sink.runEnds = [&](const SectionRun& run) {
+    files.finish();
+    table.add(run);
+  };
+  const ScanStrength strength = options.all ? ScanStrength::all : ScanStrength::sure;
+  const bool read = scanStream(*window, strength, scratch, sink, error);
+  table.close(read);
+  if (!read) {
+    reportAboutFile(table.name, error);
+  }
+  return read && files.allWritten;
 }
 
 }  // namespace
@@ -119,43 +196,23 @@ int runScan(const PackOptions& options) {
     reportProblem(outOfMemory);
     return exitProblem;
   }
-  bool allRead = true;
-  std::size_t shown = 0;
+  bool allDone = true;
+  bool shownOne = false;
   if (options.json) {
     std::fputs("{\"files\": [", stdout);
   }
   for (const std::string& given : names) {
-    const std::string name = shownInputName(given);
-    std::string error;
-    FilePtr file = openInput(given, error);
-    Bytes bytes;
-    bool read = file != nullptr;
-    try {
-      read = read && readWholeFile(file.get(), bytes, error);
-    } catch (const std::bad_alloc&) {
-      read = false;
-      error = outOfMemory;
-    }
-    if (!read) {
-      reportAboutFile(name, error);
-      allRead = false;
-      continue;
-    }
-    const std::vector<SectionRun> runs = findRuns(bytes, options.all, scratch);
-    if (options.extract && !extractRuns(options, given, bytes, runs)) {
-      allRead = false;
-    }
-    if (options.json) {
-      std::fputs((std::string(shown++ > 0 ? ",\n  " : "\n  ") + runsAsJson(name, runs)).c_str(),
-                 stdout);
-    } else {
-      std::fputs((std::string(shown++ > 0 ? "\n" : "") + runsAsText(name, runs)).c_str(), stdout);
-    }
+    RunTable table;
+    table.json = options.json;
+    table.name = shownInputName(given);
+    table.afterAnother = shownOne;
+    allDone = scanFile(options, given, table, scratch) && allDone;
+    shownOne = shownOne || table.opened;
   }
   if (options.json) {
-    std::fputs(shown > 0 ? "\n]}\n" : "]}\n", stdout);
+    std::fputs(shownOne ? "\n]}\n" : "]}\n", stdout);
   }
-  return allRead ? exitSuccess : exitProblem;
+  return allDone ? exitSuccess : exitProblem;
 }
 
 }  // namespace quarnel::pack

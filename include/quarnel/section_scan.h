@@ -56,6 +56,15 @@ struct SectionRun {
                                            std::uint64_t offset,
                                            std::span<std::uint8_t> scratch) noexcept;
 
+// The offset of the first sound section that starts in [from, until), or
+// until when none does (until is taken as at most the buffer's size). A
+// section is judged on the bytes it covers alone, so a reader that holds a
+// stream in blocks finds the same sections as in the whole stream at every
+// offset that lies maxSectionBytes or more before its block's end.
+[[nodiscard]] QUARNEL_API std::uint64_t nextSoundSection(std::span<const std::uint8_t> buffer,
+                                                         std::uint64_t from, std::uint64_t until,
+                                                         std::span<std::uint8_t> scratch) noexcept;
+
 // The first run that starts at or after from and either holds at least
 // minSections sections or ends exactly at the buffer's end; a run with no
 // sections, at the buffer's end, when there is none. Offsets inside a
