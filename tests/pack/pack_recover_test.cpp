@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <random>
 
 #include "quarnel/encode.h"
@@ -87,6 +88,22 @@ const std::vector<Damage>& damages() {
          out = {range(s.offsets[1], s.offsets[2] - 5)};
          kept = {0, 2, 3};
        }},
+      {"bytesDeletedAtTheStartOfASection",
+       [](Sample& s, std::vector<std::string>& out, std::vector<int>& kept) {
+         s.file.erase(s.offsets[2], 3);
+         out = {range(s.offsets[2], s.offsets[3] - 3)};
+         kept = {0, 1, 3};
+       }},
+      {"dataOfTwoSectionsOverwrittenAroundALoneOne",
+       [](Sample& s, std::vector<std::string>& out, std::vector<int>& kept) {
+         for (const std::size_t at : {s.offsets[0], s.offsets[2]}) {
+           for (std::size_t i = 30; i < 50; ++i) {
+             s.file[at + i] = static_cast<char>(i * 37);
+           }
+         }
+         out = {range(0, s.offsets[1]), range(s.offsets[2], s.offsets[3])};
+         kept = {1, 3};
+       }},
       {"garbageFirstAndLast",
        [](Sample& s, std::vector<std::string>& out, std::vector<int>& kept) {
          const std::string garbage(37, '\x11');
@@ -103,6 +120,145 @@ const std::vector<Damage>& damages() {
   };
   return table;
 }
+
+// Damages whose every report is known, checked byte for byte: a file of
+// sections, some broken, and the exact standard error and OUT expected.
+struct ReportCase {
+  const char* name;
+  // The parts of IN in order: a section by index into the sample's (kept
+  // when flagged), or bytes of another kind.
+  struct Part {
+    std::string bytes;
+    bool kept;
+  };
+  std::function<std::vector<Part>(const std::vector<std::string>& sections)> parts;
+  // The reasons of the ranges left out, in order, one for each part not
+  // kept that starts a range.
+  std::vector<std::string> reasons;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string withSizes(std::string section, unsigned compressed) {
+  section[8] = static_cast<char>(compressed >> 8);
+  section[9] = static_cast<char>(compressed & 0xFF);
+  return section;
+}
+
+std::string withChecksumFlipped(std::string section) {
+  section[1] = static_cast<char>(section[1] ^ 0x40);
+  return section;
+}
+
+const std::string pastTheEnd =
+    "a header whose compressed size (65535) runs past the end of the file";
+const std::string badChecksum = "a section whose checksum does not match";
+const std::string noData = "a header whose compressed size (0) leaves no data";
+
+const ReportCase reportCases[] = {
+    {"loneSectionBetweenTwoHeadersWhoseSizesAreOverwritten",
+     [](const std::vector<std::string>& s) {
+       return std::vector<ReportCase::Part>{{s[0], true},
+                                            {withSizes(s[1], 0xFFFF), false},
+                                            {s[2], true},
+                                            {withSizes(s[3], 0xFFFF), false},
+                                            {s[4], true}};
+     },
+     {pastTheEnd, pastTheEnd}},
+    {"loneShortSectionWhereTheBrokenHeaderBeforeItSaysItStarts",
+     [](const std::vector<std::string>& s) {
+       return std::vector<ReportCase::Part>{{s[0], true},
+                                            {withChecksumFlipped(s[1]), false},
+                                            {s[5], true},
+                                            {withChecksumFlipped(s[3]), false},
+                                            {s[4], true}};
+     },
+     {badChecksum, badChecksum}},
+    {"twoShortSectionsThatChainAfterGarbage",
+     [](const std::vector<std::string>& s) {
+       return std::vector<ReportCase::Part>{
+           {s[0], true}, {std::string(40, '\0'), false}, {s[5], true}, {s[6], true}, {s[4], true}};
+     },
+     {noData}},
+    {"loneShortSectionAtTheEndAfterGarbage",
+     [](const std::vector<std::string>& s) {
+       return std::vector<ReportCase::Part>{
+           {s[0], true}, {std::string(40, '\0'), false}, {s[5], true}};
+     },
+     {noData}},
+    // Data without sections gives a short sound pattern now and then; with
+    // nothing to back it, one is not taken for a section.
+    {"loneShortSoundPatternInGarbageIsNotTaken",
+     [](const std::vector<std::string>& s) {
+       return std::vector<ReportCase::Part>{{s[0], true},
+                                            {std::string(40, '\0'), false},
+                                            {s[5], false},
+                                            {std::string(40, '\0'), false},
+                                            {s[4], true}};
+     },
+     {noData}},
+    {"strayBytesBetweenSections",
+     [](const std::vector<std::string>& s) {
+       return std::vector<ReportCase::Part>{
+           {s[0], true}, {"stray bytes", false}, {s[1], true}, {s[2], true}};
+     },
+     {"a header whose compressed size (29797) runs past the end of the file"}},
+};
+
+// Five sections of 300 to 900 bytes and two of a few bytes.
+std::vector<std::string> reportSections() {
+  std::vector<std::string> sections;
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    sections.push_back(section(i + 1, 300 + 150 * i));
+  }
+  sections.push_back(section(8, 2));
+  sections.push_back(section(9, 3));
+  return sections;
+}
+
+class RecoverReport : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(RecoverReport, IsExactByteForByte) {
+  const std::vector<std::string> sections = reportSections();
+  ASSERT_LT(sections[5].size(), 64u);
+  ASSERT_LT(sections[6].size(), 64u);
+  const std::vector<ReportCase::Part> parts = GetParam().parts(sections);
+  std::string in;
+  std::string kept;
+  std::string expectedErr;
+  std::size_t reason = 0;
+  for (std::size_t i = 0; i < parts.size();) {
+    if (parts[i].kept) {
+      in += parts[i].bytes;
+      kept += parts[i++].bytes;
+      continue;
+    }
+    const std::size_t from = in.size();
+    for (; i < parts.size() && !parts[i].kept; ++i) {
+      in += parts[i].bytes;
+    }
+    ASSERT_LT(reason, GetParam().reasons.size());
+    expectedErr += "quarnel-pack: in.dat: bytes " + range(from, in.size()) +
+                   " left out: " + GetParam().reasons[reason++] + "\n";
+  }
+  ASSERT_EQ(reason, GetParam().reasons.size());
+  TempFolder folder;
+  writeFiles(folder.path(), {{"in.dat", in}});
+  const test::ProgramRun run = runPack({"recover", "in.dat", "out.dat"}, folder.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, expectedErr);
+  EXPECT_EQ(snapshot(folder.path()), (Files{{"in.dat", in}, {"out.dat", kept}}));
+  const test::ProgramRun check = runPack({"test", "out.dat"}, folder.path());
+  EXPECT_EQ(check.exitStatus, 0) << check.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, RecoverReport, testing::ValuesIn(reportCases),
+                         [](const testing::TestParamInfo<ReportCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 class Recover : public testing::TestWithParam<Damage> {};
 
