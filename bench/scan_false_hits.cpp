@@ -41,6 +41,9 @@ struct Tally {
   std::map<std::uint32_t, std::uint64_t> soundBySize;  // size in the file, rounded up to 8
   std::uint64_t soundWithSpareBitsClear = 0;
   std::uint64_t chained = 0;  // sound sections followed right away by another
+  // Offsets whose header, taken as a broken one, states an end where a
+  // sound section starts: what recover would keep by that evidence alone.
+  std::uint64_t soundAtStatedEnd = 0;
   double seconds = 0;
   double searchSeconds = 0;       // scanNextRun, all runs, full scratch
   double searchNoXorSeconds = 0;  // the same with only the decoding scratch
@@ -76,6 +79,13 @@ void scan(const Bytes& bytes, Tally& tally) {
   Bytes scratch(quarnel::scanScratchBytes);
   const auto start = std::chrono::steady_clock::now();
   for (std::uint64_t at = 0; at < bytes.size(); ++at) {
+    if (at + 10 < bytes.size()) {
+      const std::uint64_t stated = std::uint64_t{bytes[at + 8]} << 8 | bytes[at + 9];
+      tally.soundAtStatedEnd += stated > 10 && quarnel::plausibleSectionAt(bytes, at + stated) &&
+                                        quarnel::soundSectionAt(bytes, at + stated, scratch) != 0
+                                    ? 1u
+                                    : 0u;
+    }
     if (!quarnel::plausibleSectionAt(bytes, at)) {
       continue;
     }
@@ -116,6 +126,8 @@ int main(int argc, char** argv) {
       "GB\n",
       static_cast<double>(sound) / gb, static_cast<double>(tally.soundWithSpareBitsClear) / gb,
       static_cast<double>(tally.chained) / gb);
+  std::printf("sound sections at a header's stated end: %.1f per GB of headers\n",
+              static_cast<double>(tally.soundAtStatedEnd) / gb);
   std::printf(
       "search for runs: %.2f GB/s with the running XOR, %.2f GB/s without; %llu / %llu runs\n",
       gb / tally.searchSeconds, gb / tally.searchNoXorSeconds,
