@@ -459,7 +459,7 @@ const std::vector<CommandRule>& commandRules() {
        "scan",
        runScan,
        {Option::json, Option::all, Option::extract, Option::force, Option::directory,
-        Option::filesFrom, Option::null},
+        Option::threads, Option::filesFrom, Option::null},
        "FILE...",
        "at least one input file",
        "[--json] [--all]",

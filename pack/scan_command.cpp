@@ -1,8 +1,9 @@
 // `scan`: every run of sound sections found anywhere in each FILE, in file
 // order, with its offset, length, section count and decoded size, as
 // scanNextRun reports them (lone short sections only with --all). Each
-// FILE is read in blocks (scan_window.h), and each run is shown as soon as
-// it ends, so that memory stays flat however large FILE is. With
+// FILE is read in blocks, searched by -T threads (stream_scan.h), and each
+// run is shown as soon as it ends, so that memory stays flat however large
+// FILE is. With
 // --extract, each run is also written to DIR/<stem>-<offset>.dat as
 // extract writes its files: never over an existing one without -f, never
 // left behind unfinished.
@@ -25,8 +26,6 @@
 
 namespace quarnel::pack {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The output of one FILE, shown run by run: its name before the first run
 // (or once the file ends with none), the file's end after its last.
@@ -144,19 +143,11 @@ struct RunFiles {
 };
 
 // Scans one FILE; false when it could not be read or a run not written.
-bool scanFile(const PackOptions& options, const std::string& given, RunTable& table,
-              std::span<std::uint8_t> scratch) {
+bool scanFile(const PackOptions& options, const std::string& given, RunTable& table) {
   std::string error;
   FilePtr file = openInput(given, error);
   if (file == nullptr) {
     reportAboutFile(table.name, error);
-    return false;
-  }
-  std::unique_ptr<ScanWindow> window;
-  try {
-    window = std::make_unique<ScanWindow>(file.get(), scanBlockFromEnvironment());
-  } catch (const std::bad_alloc&) {
-    reportAboutFile(table.name, outOfMemory);
     return false;
   }
   RunFiles files{options};
@@ -173,8 +164,11 @@ bool scanFile(const PackOptions& options, const std::string& given, RunTable& ta
     files.finish();
     table.add(run);
   };
-  const ScanStrength strength = options.all ? ScanStrength::all : ScanStrength::sure;
-  const bool read = scanStream(*window, strength, scratch, sink, error);
+  BlockScan how;
+  how.blockBytes = scanBlockFromEnvironment();
+  how.threads = threadsToUse(options);
+  how.strength = options.all ? ScanStrength::all : ScanStrength::sure;
+  const bool read = scanBlocks(file.get(), how, sink, error);
   table.close(read);
   if (!read) {
     reportAboutFile(table.name, error);
@@ -189,13 +183,6 @@ int runScan(const PackOptions& options) {
   if (!gatherInputNames(options, 0, names)) {
     return exitProblem;
   }
-  Bytes scratch;
-  try {
-    scratch.resize(scanScratchBytes);
-  } catch (const std::bad_alloc&) {
-    reportProblem(outOfMemory);
-    return exitProblem;
-  }
   bool allDone = true;
   bool shownOne = false;
   if (options.json) {
@@ -206,7 +193,7 @@ int runScan(const PackOptions& options) {
     table.json = options.json;
     table.name = shownInputName(given);
     table.afterAnother = shownOne;
-    allDone = scanFile(options, given, table, scratch) && allDone;
+    allDone = scanFile(options, given, table) && allDone;
     shownOne = shownOne || table.opened;
   }
   if (options.json) {

@@ -1,44 +1,206 @@
-// The scan block by block. The search for a run's first section stops a
-// carry-over before the window's end, so that the section after it, the
-// evidence that decides whether a lone short section is shown, is held
-// too; a run's later sections are followed across as many blocks as they
-// cover.
+// The scan in blocks. A block's search finds every offset in it where a
+// sound section starts that the search would take (scanning every offset,
+// also inside sections), each with its size and whether a sound section
+// follows it: its bytes and the carry-over of two largest sections after
+// them hold all of that. Putting the runs together in stream order is
+// then a walk over those offsets that skips the ones inside a run, as the
+// search over the whole stream does. A run's next section that the search
+// would not take (sound, but not as an encoder writes) is judged in that
+// walk, from the block that holds its offset.
 #include "pack/stream_scan.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
+
+#include "pack/messages.h"
+#include "pack/ordered_work.h"
 
 namespace quarnel::pack {
 namespace {
 
-std::uint32_t decodedSizeOf(std::span<const std::uint8_t> section) {
-  return static_cast<std::uint32_t>(section[4] << 8 | section[5]);
-}
+constexpr std::size_t carryBytes = 2 * maxSectionBytes;
 
-// Follows the run that starts at offset to its end, handing on each
-// section; false, with error, on a read error.
-bool followRun(ScanWindow& window, std::uint64_t offset, std::span<std::uint8_t> scratch,
-               const RunSink& sink, SectionRun& run, std::string& error) {
-  run = SectionRun{offset, 0, 0, 0};
-  sink.runStarts(offset);
-  for (std::uint64_t at = offset;;) {
-    if (!window.judgeable(at) && !window.moveTo(at, error)) {
+struct Found {
+  std::uint64_t offset = 0;
+  std::uint32_t size = 0;
+  bool chainsOn = false;  // a sound section starts right after it
+};
+
+// A block: offsets [start, start + searched) are its own; bytes holds them
+// and the carry-over after them (or the stream to its end).
+struct BlockSlot {
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t start = 0;
+  std::size_t searched = 0;
+  std::vector<Found> found;
+  std::vector<std::uint8_t> scratch;
+};
+
+// Reads the stream block by block, each block's carry-over kept as the
+// start of the next.
+struct BlockReader {
+  std::FILE* file;
+  std::size_t blockBytes;
+  std::vector<std::uint8_t> pending;
+  std::uint64_t next = 0;
+  bool ended = false;
+  std::string error;
+
+  bool fill(BlockSlot& slot) {
+    if (ended) {
       return false;
     }
-    const std::uint32_t size = soundSectionIn(window, at, scratch);
-    if (size == 0) {
-      sink.runEnds(run);
-      return true;
+    const std::size_t wanted = blockBytes + carryBytes;
+    slot.bytes.resize(wanted);
+    std::copy(pending.begin(), pending.end(), slot.bytes.begin());
+    std::size_t held = pending.size();
+    bool atEnd = false;
+    while (held < wanted) {
+      const std::size_t got = std::fread(slot.bytes.data() + held, 1, wanted - held, file);
+      held += got;
+      if (got == 0) {
+        atEnd = true;
+        break;
+      }
     }
-    const std::span<const std::uint8_t> section = window.at(at, size);
-    sink.section(section);
-    run.length += size;
-    run.decodedBytes += decodedSizeOf(section);
-    ++run.sections;
-    at += size;
+    slot.bytes.resize(held);
+    slot.start = next;
+    if (atEnd && std::ferror(file)) {
+      error = "read error";
+      ended = true;
+      return false;
+    }
+    if (atEnd) {
+      ended = true;
+      slot.searched = held;
+      return held != 0;
+    }
+    slot.searched = blockBytes;
+    pending.assign(slot.bytes.begin() + static_cast<std::ptrdiff_t>(blockBytes), slot.bytes.end());
+    next += blockBytes;
+    return true;
+  }
+};
+
+void searchBlock(BlockSlot& slot) {
+  slot.found.clear();
+  slot.scratch.resize(scanScratchBytes);
+  const std::span<const std::uint8_t> bytes = slot.bytes;
+  for (std::uint64_t from = 0;;) {
+    const std::uint64_t at = nextSoundSection(bytes, from, slot.searched, slot.scratch);
+    if (at >= slot.searched) {
+      break;
+    }
+    slot.found.push_back({slot.start + at, soundSectionAt(bytes, at, slot.scratch), false});
+    from = at + 1;
+  }
+  const std::uint64_t searchedEnd = slot.start + slot.searched;
+  for (Found& f : slot.found) {
+    const std::uint64_t after = f.offset + f.size;
+    if (after < searchedEnd) {
+      f.chainsOn =
+          std::binary_search(slot.found.begin(), slot.found.end(), Found{after, 0, false},
+                             [](const Found& a, const Found& b) { return a.offset < b.offset; });
+    } else {
+      f.chainsOn = soundSectionAt(bytes, after - slot.start, slot.scratch) != 0;
+    }
   }
 }
 
+// Puts the runs together from the blocks, in stream order.
+class RunWalk {
+ public:
+  RunWalk(ScanStrength strength, const RunSink& sink) : strength_(strength), sink_(sink) {}
+
+  void consume(BlockSlot& slot) {
+    const std::uint64_t searchedEnd = slot.start + slot.searched;
+    std::size_t next = 0;
+    for (;;) {
+      if (inRun_) {
+        if (chainAt_ >= searchedEnd) {
+          return;
+        }
+        while (next < slot.found.size() && slot.found[next].offset < chainAt_) {
+          ++next;
+        }
+        if (next < slot.found.size() && slot.found[next].offset == chainAt_) {
+          add(slot, slot.found[next++]);
+        } else {
+          add(slot, judge(slot, chainAt_));
+        }
+        continue;
+      }
+      if (next == slot.found.size()) {
+        return;
+      }
+      const Found& f = slot.found[next++];
+      if (f.offset < chainAt_ ||
+          (strength_ == ScanStrength::sure && f.size < loneSectionMinBytes && !f.chainsOn)) {
+        continue;
+      }
+      inRun_ = true;
+      run_ = SectionRun{f.offset, 0, 0, 0};
+      sink_.runStarts(f.offset);
+      add(slot, f);
+    }
+  }
+
+ private:
+  // The section at offset, which the search did not take.
+  static Found judge(BlockSlot& slot, std::uint64_t offset) {
+    slot.scratch.resize(scanScratchBytes);
+    const std::span<const std::uint8_t> bytes = slot.bytes;
+    const std::uint64_t at = offset - slot.start;
+    const std::uint32_t size = soundSectionAt(bytes, at, slot.scratch);
+    return {offset, size, size != 0 && soundSectionAt(bytes, at + size, slot.scratch) != 0};
+  }
+
+  void add(const BlockSlot& slot, const Found& f) {
+    if (f.size == 0) {  // not reached: the section before said one follows
+      end();
+      return;
+    }
+    const auto section =
+        std::span<const std::uint8_t>(slot.bytes).subspan(f.offset - slot.start, f.size);
+    sink_.section(section);
+    run_.length += f.size;
+    run_.decodedBytes += static_cast<std::uint32_t>(section[4] << 8 | section[5]);
+    ++run_.sections;
+    chainAt_ = f.offset + f.size;
+    if (!f.chainsOn) {
+      end();
+    }
+  }
+
+  void end() {
+    inRun_ = false;
+    sink_.runEnds(run_);
+  }
+
+  ScanStrength strength_;
+  const RunSink& sink_;
+  bool inRun_ = false;
+  SectionRun run_;
+  std::uint64_t chainAt_ = 0;  // where the run goes on, or the search takes up again
+};
+
 }  // namespace
+
+bool scanBlocks(std::FILE* file, const BlockScan& how, const RunSink& sink, std::string& error) {
+  BlockReader reader{file, how.blockBytes, {}, 0, false, {}};
+  RunWalk walk(how.strength, sink);
+  try {
+    runInOrder<BlockSlot>(
+        how.threads, [&](BlockSlot& slot) { return reader.fill(slot); }, searchBlock,
+        [&](BlockSlot& slot) { walk.consume(slot); });
+  } catch (const std::bad_alloc&) {
+    error = outOfMemory;
+    return false;
+  }
+  error = reader.error;
+  return error.empty();
+}
 
 std::uint32_t soundSectionIn(const ScanWindow& window, std::uint64_t offset,
                              std::span<std::uint8_t> scratch) {
@@ -55,40 +217,6 @@ std::uint64_t nextSoundSectionIn(const ScanWindow& window, std::uint64_t from, s
   }
   const std::uint64_t base = window.base();
   return base + nextSoundSection(window.bytes(), from - base, until - base, scratch);
-}
-
-bool scanStream(ScanWindow& window, ScanStrength strength, std::span<std::uint8_t> scratch,
-                const RunSink& sink, std::string& error) {
-  if (!window.start(error)) {
-    return false;
-  }
-  for (std::uint64_t at = 0;;) {
-    const std::uint64_t until = window.searchEnd();
-    const std::uint64_t found = nextSoundSectionIn(window, at, until, scratch);
-    if (found == until) {
-      if (window.atStreamEnd()) {
-        return true;
-      }
-      at = std::max(at, until);
-      if (!window.moveTo(at, error)) {
-        return false;
-      }
-      continue;
-    }
-    // A section found before the search's end leaves the one after it
-    // judgeable in the window.
-    const std::uint32_t size = soundSectionIn(window, found, scratch);
-    if (strength == ScanStrength::sure && size < loneSectionMinBytes &&
-        soundSectionIn(window, found + size, scratch) == 0) {
-      at = found + 1;
-      continue;
-    }
-    SectionRun run;
-    if (!followRun(window, found, scratch, sink, run, error)) {
-      return false;
-    }
-    at = run.offset + run.length;
-  }
 }
 
 }  // namespace quarnel::pack

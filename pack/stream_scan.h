@@ -1,9 +1,14 @@
-// The scan of a stream held in a ScanWindow: the runs scanNextRun would
-// report in the whole stream, found block by block, and handed on section
-// by section as they are found, so that nothing but the window is held.
+// The scan of a stream in blocks: the runs scanNextRun would report in the
+// whole stream, found block by block and handed on section by section as
+// they are found, so that only the blocks in hand are held. Each block is
+// searched on its own (by several threads with -T), with the carry-over of
+// two sections after it, and the runs are put together in stream order on
+// the calling thread, so the result is the same for any thread count and
+// any block size.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <span>
 #include <string>
@@ -21,11 +26,16 @@ struct RunSink {
   std::function<void(const SectionRun& run)> runEnds;
 };
 
-// Scans window's stream from its start; false, with error, on a read
-// error (the runs found until then handed on). scratch holds
-// scanScratchBytes.
-bool scanStream(ScanWindow& window, ScanStrength strength, std::span<std::uint8_t> scratch,
-                const RunSink& sink, std::string& error);
+struct BlockScan {
+  std::size_t blockBytes = defaultScanBlock;
+  unsigned threads = 1;
+  ScanStrength strength = ScanStrength::sure;
+};
+
+// Scans file from where it stands to its end; false, with error, on a read
+// error (the runs that ended before it handed on, the one under way not)
+// or when memory ran out. Throws nothing.
+bool scanBlocks(std::FILE* file, const BlockScan& how, const RunSink& sink, std::string& error);
 
 // The size of the sound section at offset in the window, 0 when none
 // starts there; offset must be judgeable.

@@ -2,8 +2,8 @@
 // size set small through QUARNEL_PACK_SCAN_BLOCK, sections lie across
 // many blocks' ends and a run covers more than the whole window, and the
 // output must be the same, byte for byte, at every block size and from
-// standard input. Under a limit on address space far below the input's
-// size, a large input through a pipe must still be read to its end.
+// standard input, and for any number of threads. Under a limit on address space far below the
+// input's size, a large input through a pipe must still be read to its end.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -116,9 +116,10 @@ ProgramRun runWithBlock(const std::vector<std::string>& args, const TempFolder& 
   return test::runProgram(QUARNEL_PACK_PATH, args, folder.path(), setup);
 }
 
-// Block sizes: a few bytes, odd, a page, larger than a section, the
-// default (unset), and values that are not block sizes and so ignored.
-const char* const blockSizes[] = {"7", "333", "4096", "70000", "", "0", "x1", "99999999"};
+// Block sizes: fewer bytes than any section here, odd, a page, larger than
+// the largest section, the default (unset), and values that are not block
+// sizes and so ignored.
+const char* const blockSizes[] = {"61", "333", "4096", "70000", "", "0", "x1", "99999999"};
 
 class AtEveryBlockSize : public testing::TestWithParam<const char*> {};
 
@@ -136,13 +137,17 @@ TEST_P(AtEveryBlockSize, ScanFindsEveryRunAndExtractsItWhole) {
   }
   TempFolder folder;
   test::writeFiles(folder.path(), {{"image.bin", m.bytes}});
-  ProgramRun run = runWithBlock({"scan", "image.bin"}, folder, GetParam(), "");
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, expected);
-  run = runWithBlock({"scan", "-"}, folder, GetParam(), m.bytes);
-  EXPECT_EQ(run.out, "standard input:\n" + expected.substr(expected.find('\n') + 1));
-  run = runWithBlock({"scan", "--extract", "-C", "x", "image.bin"}, folder, GetParam(), "");
+  // Blocks are searched on several threads and put together in order.
+  for (const char* threads : {"1", "3", "8"}) {
+    ProgramRun run = runWithBlock({"scan", "-T", threads, "image.bin"}, folder, GetParam(), "");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, expected) << "-T " << threads;
+    run = runWithBlock({"scan", "-T", threads, "-"}, folder, GetParam(), m.bytes);
+    EXPECT_EQ(run.out, "standard input:\n" + expected.substr(expected.find('\n') + 1));
+  }
+  ProgramRun run =
+      runWithBlock({"scan", "--extract", "-C", "x", "image.bin"}, folder, GetParam(), "");
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(test::snapshot(folder.path()) == files) << "the runs' files differ";
@@ -276,8 +281,8 @@ TEST(ScanMemory, StaysFlatOnALargeInputFromAPipe) {
   const std::string noData = " left out: a header whose compressed size (0) leaves no data\n";
   std::uint64_t gapFrom = 0;
   const auto gap = [&](std::uint64_t to) {
-    err +=
-        "quarnel-pack: standard input: bytes " + std::to_string(gapFrom) + "-" + std::to_string(to - 1) + noData;
+    err += "quarnel-pack: standard input: bytes " + std::to_string(gapFrom) + "-" +
+           std::to_string(to - 1) + noData;
   };
   for (std::uint64_t i = 0; i < repeats; ++i) {
     const std::uint64_t base = i * chunkBytes;
@@ -295,7 +300,7 @@ TEST(ScanMemory, StaysFlatOnALargeInputFromAPipe) {
   }
   gap(std::uint64_t{repeats} * chunkBytes);
   TempFolder folder;
-  ProgramRun run = runFromAPipe({"scan", "-"}, folder, chunk, repeats, limit);
+  ProgramRun run = runFromAPipe({"scan", "-T", "1", "-"}, folder, chunk, repeats, limit);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.out == scanned) << run.out.substr(0, 400);
