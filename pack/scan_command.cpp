@@ -1,6 +1,7 @@
 // `scan`: every run of sound sections found anywhere in each FILE, in file
 // order, with its offset, length, section count and decoded size, as
-// scanNextRun reports them (lone short sections only with --all). Each
+// scanNextRun reports them (lone short sections only with --all, which
+// also shows what each run passed). Each
 // FILE is read in blocks, searched by -T threads (stream_scan.h), and each
 // run is shown as soon as it ends, so that memory stays flat however large
 // FILE is. With
@@ -27,10 +28,32 @@
 namespace quarnel::pack {
 namespace {
 
+// What a run shown passed, in the order the scan tries it: its header
+// parses with sizes that fit and its data decodes without a fault, uses
+// every byte and gives the checksum; then what lets the default show it.
+std::vector<std::string> evidenceOf(const SectionRun& r) {
+  std::vector<std::string> passed = {"parse", "decode", "exact", "checksum"};
+  if (r.sections >= 2) {
+    passed.push_back("chained");
+  } else if (r.length >= loneSectionMinBytes) {
+    passed.push_back("64+ bytes");
+  }
+  return passed;
+}
+
+std::string joined(const std::vector<std::string>& words, const std::string& between) {
+  std::string text;
+  for (const std::string& w : words) {
+    text += (text.empty() ? "" : between) + w;
+  }
+  return text;
+}
+
 // The output of one FILE, shown run by run: its name before the first run
 // (or once the file ends with none), the file's end after its last.
 struct RunTable {
   bool json = false;
+  bool evidence = false;  // --all: what each run passed
   std::string name;
   bool afterAnother = false;  // a file was shown before this one
   std::uint64_t shown = 0;
@@ -54,20 +77,24 @@ struct RunTable {
   void add(const SectionRun& r) {
     open();
     if (json) {
-      std::fputs((std::string(shown > 0 ? ",\n    " : "\n    ") + "{\"offset\": " +
-                  std::to_string(r.offset) + ", \"length\": " + std::to_string(r.length) +
-                  ", \"sections\": " + std::to_string(r.sections) +
-                  ", \"decoded\": " + std::to_string(r.decodedBytes) + "}")
-                     .c_str(),
-                 stdout);
+      std::fputs(
+          (std::string(shown > 0 ? ",\n    " : "\n    ") + "{\"offset\": " +
+           std::to_string(r.offset) + ", \"length\": " + std::to_string(r.length) +
+           ", \"sections\": " + std::to_string(r.sections) +
+           ", \"decoded\": " + std::to_string(r.decodedBytes) +
+           (evidence ? ", \"evidence\": [\"" + joined(evidenceOf(r), "\", \"") + "\"]" : "") + "}")
+              .c_str(),
+          stdout);
     } else {
       if (shown == 0) {
-        std::printf("%14s %10s %9s %10s\n", "offset", "length", "sections", "decoded");
+        std::printf("%14s %10s %9s %10s%s\n", "offset", "length", "sections", "decoded",
+                    evidence ? "  evidence" : "");
       }
-      std::printf("%14llu %10llu %9llu %10llu\n", static_cast<unsigned long long>(r.offset),
+      std::printf("%14llu %10llu %9llu %10llu%s\n", static_cast<unsigned long long>(r.offset),
                   static_cast<unsigned long long>(r.length),
                   static_cast<unsigned long long>(r.sections),
-                  static_cast<unsigned long long>(r.decodedBytes));
+                  static_cast<unsigned long long>(r.decodedBytes),
+                  evidence ? ("  " + joined(evidenceOf(r), ",")).c_str() : "");
     }
     ++shown;
   }
@@ -191,6 +218,7 @@ int runScan(const PackOptions& options) {
   for (const std::string& given : names) {
     RunTable table;
     table.json = options.json;
+    table.evidence = options.all;
     table.name = shownInputName(given);
     table.afterAnother = shownOne;
     allDone = scanFile(options, given, table) && allDone;

@@ -385,10 +385,34 @@ TEST(ScanCommand, FindsRunsInAnImage) {
   EXPECT_EQ(run.out,
             head + row("1000", pair.size(), 2, pairDecoded) +
                 row(std::to_string(last), s.sections[3].size(), 1, decoded(s.sections[3])));
+  // --all shows the lone short section too, and what every run passed.
   run = runPack({"scan", "--all", "disk.img"}, folder.path());
+  const std::string sound = "  parse,decode,exact,checksum";
+  const auto withEvidence = [](std::string line, const std::string& evidence) {
+    return line.insert(line.size() - 1, evidence);
+  };
+  EXPECT_EQ(
+      run.out,
+      "disk.img:\n        offset     length  sections    decoded  evidence\n" +
+          withEvidence(row("1000", pair.size(), 2, pairDecoded), sound + ",chained") +
+          withEvidence(row("9000", tiny.size(), 1, "1"), sound) +
+          withEvidence(row(std::to_string(last), s.sections[3].size(), 1, decoded(s.sections[3])),
+                       sound + ",64+ bytes"));
+  run = runPack({"scan", "--all", "--json", "disk.img"}, folder.path());
+  const std::string soundJson = ", \"evidence\": [\"parse\", \"decode\", \"exact\", \"checksum\"";
   EXPECT_EQ(run.out,
-            head + row("1000", pair.size(), 2, pairDecoded) + row("9000", tiny.size(), 1, "1") +
-                row(std::to_string(last), s.sections[3].size(), 1, decoded(s.sections[3])));
+            "{\"files\": [\n  {\"name\": \"disk.img\", \"runs\": [\n"
+            "    {\"offset\": 1000, \"length\": " +
+                std::to_string(pair.size()) + ", \"sections\": 2, \"decoded\": " + pairDecoded +
+                soundJson +
+                ", \"chained\"]},\n"
+                "    {\"offset\": 9000, \"length\": " +
+                std::to_string(tiny.size()) + ", \"sections\": 1, \"decoded\": 1" + soundJson +
+                "]},\n"
+                "    {\"offset\": " +
+                std::to_string(last) + ", \"length\": " + std::to_string(s.sections[3].size()) +
+                ", \"sections\": 1, \"decoded\": " + decoded(s.sections[3]) + soundJson +
+                ", \"64+ bytes\"]}\n  ]}\n]}\n");
   run = runPack({"scan", "--json", "disk.img", "missing"}, folder.path());
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, "quarnel-pack: missing: No such file or directory\n");
