@@ -172,6 +172,32 @@ TEST(SectionScan, RunningXorKeepsEveryVerdict) {
   }
 }
 
+// The search for a single section within [from, until) finds the first
+// offset the search for runs finds, when it lies before until, and until
+// otherwise: never an offset at or past until, even when a section starts
+// there or its data runs past it, with or without the running XOR.
+TEST(SectionScan, NextSoundSectionStopsAtUntil) {
+  Placement mixed{"mixed", 3000, {0, 700, -1, -3, 2000, -2}};
+  const Image image = place(mixed, Filler::machineCode);
+  const std::uint64_t size = image.bytes.size();
+  Bytes full(scanScratchBytes);
+  Bytes decodeOnly(scanDecodeBytes);
+  std::vector<std::uint64_t> ends = {0, 1, size - 1, size, size + 100};
+  for (const SectionRun& r : image.runs) {
+    ends.insert(ends.end(), {r.offset, r.offset + 1, r.offset + 12, r.offset + r.length});
+  }
+  for (std::uint64_t from = 0; from <= size; from += 7) {
+    const std::uint64_t first = nextSectionRun(image.bytes, from, 1, full).offset;
+    for (const std::uint64_t until : ends) {
+      const std::uint64_t expected = std::min(first, std::min(until, size));
+      ASSERT_EQ(nextSoundSection(image.bytes, from, until, full), expected)
+          << "from " << from << " until " << until;
+      ASSERT_EQ(nextSoundSection(image.bytes, from, until, decodeOnly), expected)
+          << "without the running XOR, from " << from << " until " << until;
+    }
+  }
+}
+
 // A sound section's checksum is the XOR of its data; with the checksum
 // byte changed it is found neither way, and a scratch too small to decode
 // into finds nothing.
