@@ -92,7 +92,9 @@ void searchBlock(BlockSlot& slot) {
     if (at >= slot.searched) {
       break;
     }
-    slot.found.push_back({slot.start + at, soundSectionAt(bytes, at, slot.scratch), false});
+    // A sound section is as long as its header says: no second decoding.
+    const auto size = static_cast<std::uint32_t>(bytes[at + 8] << 8 | bytes[at + 9]);
+    slot.found.push_back({slot.start + at, size, false});
     from = at + 1;
   }
   const std::uint64_t searchedEnd = slot.start + slot.searched;
