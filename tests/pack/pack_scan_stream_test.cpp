@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <random>
@@ -50,20 +51,38 @@ struct Placed {
   std::vector<std::string> sections;
 };
 
-std::string row(const Placed& p) {
+std::size_t lengthOf(const Placed& p) {
+  std::size_t length = 0;
+  for (const std::string& s : p.sections) {
+    length += s.size();
+  }
+  return length;
+}
+
+bool shownByDefault(const Placed& p) {
+  return p.sections.size() >= 2 || lengthOf(p) >= 64;
+}
+
+// The row scan shows for p, with its evidence when all is set.
+std::string row(const Placed& p, bool all = false) {
   std::size_t length = 0;
   unsigned decoded = 0;
   for (const std::string& s : p.sections) {
     length += s.size();
     decoded += decodedSize(s);
   }
-  char line[100];
-  std::snprintf(line, sizeof line, "%14zu %10zu %9zu %10u\n", p.offset, length, p.sections.size(),
-                decoded);
+  const std::string evidence = !all                     ? ""
+                               : p.sections.size() >= 2 ? "  parse,decode,exact,checksum,chained"
+                               : length >= 64           ? "  parse,decode,exact,checksum,64+ bytes"
+                                                        : "  parse,decode,exact,checksum";
+  char line[200];
+  std::snprintf(line, sizeof line, "%14zu %10zu %9zu %10u%s\n", p.offset, length, p.sections.size(),
+                decoded, evidence.c_str());
   return line;
 }
 
-// Random bytes with runs at offset 0, back to back, one byte apart, a run
+// Random bytes with runs at offset 0, back to back, short ones, one byte
+// apart, a run
 // longer than the whole window at the smallest blocks (two carry-overs of
 // 64 KiB and a block), and one at the very end.
 struct Image {
@@ -79,6 +98,10 @@ Image image() {
   Image m;
   m.runs.push_back({0, {pool[0]}});
   m.runs.push_back({20000, {pool[1], pool[2]}});
+  // Sections of a few bytes: one alone, shown only with --all, and two
+  // that chain.
+  m.runs.push_back({25000, {section(2001, 2)}});
+  m.runs.push_back({26000, {section(2002, 3), section(2003, 2)}});
   m.runs.push_back({30000, {pool[3]}});
   m.runs.push_back({30000 + pool[3].size() + 1, {pool[4]}});
   m.runs.push_back({40000, {pool.begin() + 5, pool.begin() + 895}});
@@ -126,8 +149,17 @@ class AtEveryBlockSize : public testing::TestWithParam<const char*> {};
 TEST_P(AtEveryBlockSize, ScanFindsEveryRunAndExtractsItWhole) {
   const Image& m = theImage();
   std::string expected = "image.bin:\n        offset     length  sections    decoded\n";
+  std::string expectedAll =
+      "image.bin:\n        offset     length  sections    decoded  evidence\n";
   Files files = {{"image.bin", m.bytes}, {"x/", ""}};
+  ASSERT_EQ(m.runs.size(), 8u);
+  ASSERT_EQ(std::count_if(m.runs.begin(), m.runs.end(), shownByDefault), 7)
+      << "one lone short section, which only --all shows";
   for (const Placed& p : m.runs) {
+    expectedAll += row(p, true);
+    if (!shownByDefault(p)) {
+      continue;
+    }
     expected += row(p);
     std::string joined;
     for (const std::string& s : p.sections) {
@@ -145,6 +177,8 @@ TEST_P(AtEveryBlockSize, ScanFindsEveryRunAndExtractsItWhole) {
     EXPECT_EQ(run.out, expected) << "-T " << threads;
     run = runWithBlock({"scan", "-T", threads, "-"}, folder, GetParam(), m.bytes);
     EXPECT_EQ(run.out, "standard input:\n" + expected.substr(expected.find('\n') + 1));
+    run = runWithBlock({"scan", "--all", "-T", threads, "image.bin"}, folder, GetParam(), "");
+    EXPECT_EQ(run.out, expectedAll) << "--all -T " << threads;
   }
   ProgramRun run =
       runWithBlock({"scan", "--extract", "-C", "x", "image.bin"}, folder, GetParam(), "");
