@@ -85,6 +85,21 @@ class RunningXor {
   std::uint8_t running_ = 0;
 };
 
+// Whether the plausible header at offset, whose checksum already matched
+// the XOR of its data, starts a sound section. Such a header almost surely
+// does, so the fast decoder pays here: what it costs beyond the reference
+// one (a copy of the stream before it starts) is small against decoding a
+// whole section, and its verdict is checkSection's.
+bool soundBehindChecksum(std::span<const std::uint8_t> buffer, std::uint64_t offset,
+                         std::span<std::uint8_t> scratch) {
+  const SectionHeader header = headerFromBytes(buffer.subspan(offset).first<sectionHeaderSize>());
+  const auto data = buffer.subspan(offset + sectionHeaderSize, dataLength(header));
+  const DecodeResult result =
+      decodeSectionData(data, header.ch, scratch.first(header.decompressedSize));
+  return result.fault == DecodeFault::none && result.unreadBytes == 0 &&
+         (result.checksum & 0xFFu) == header.checksum;
+}
+
 }  // namespace
 
 bool plausibleSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offset) noexcept {
@@ -153,7 +168,8 @@ std::uint64_t nextSoundSection(std::span<const std::uint8_t> buffer, std::uint64
         (fast && !running.checksumMatches(offset))) {
       continue;
     }
-    if (soundSectionAt(buffer, offset, decodeScratch) != 0) {
+    if (fast ? soundBehindChecksum(buffer, offset, decodeScratch)
+             : soundSectionAt(buffer, offset, decodeScratch) != 0) {
       return offset;
     }
   }

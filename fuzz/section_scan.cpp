@@ -1,7 +1,8 @@
 // Property: on any bytes, the scan judges every offset as checkSection
 // does (a sound section is one it finds ok with every data byte fetched),
 // and the runs it gives lie inside the buffer, in order, without overlap,
-// each made of sound sections that chain.
+// each made of sound sections that chain; the search for one section
+// within a range finds the first one the search for runs finds.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -63,6 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(end == run.offset + run.length);
       FUZZ_CHECK(quarnel::soundSectionAt(bytes, end, scratch) == 0);
       at = end;
+    }
+  }
+  // The search for one section, with and without the running XOR, stops
+  // at the first offset the search for runs finds, or at until.
+  std::vector<std::uint8_t> decodeOnly(quarnel::scanDecodeBytes);
+  for (std::uint64_t from = 0; from <= size; from += 1 + size / 16) {
+    const std::uint64_t first = quarnel::nextSectionRun(bytes, from, 1, scratch).offset;
+    for (const std::uint64_t until : {from + 1, from + 64, std::uint64_t{size}}) {
+      const std::uint64_t expected = first < until ? first : until < size ? until : size;
+      FUZZ_CHECK(quarnel::nextSoundSection(bytes, from, until, scratch) == expected);
+      FUZZ_CHECK(quarnel::nextSoundSection(bytes, from, until, decodeOnly) == expected);
     }
   }
   return 0;
