@@ -1,16 +1,14 @@
 // `scan`: every run of sound sections found anywhere in each FILE, in file
 // order, with its offset, length, section count and decoded size, as
 // scanNextRun reports them (lone short sections only with --all, which
-// also shows what each run passed). Each
-// FILE is read in blocks, searched by -T threads (stream_scan.h), and each
-// run is shown as soon as it ends, so that memory stays flat however large
-// FILE is. With
-// --extract, each run is also written to DIR/<stem>-<offset>.dat as
-// extract writes its files: never over an existing one without -f, never
-// left behind unfinished.
+// also shows what each run passed). Each FILE is read in blocks, searched
+// by -T threads (stream_scan.h), and each run is shown as soon as it
+// ends, so that memory stays flat however large FILE is. With --extract,
+// each run is also written to DIR/<stem>-<offset>.dat as extract writes
+// its files: never over an existing one without -f, never left behind
+// unfinished, not even when a read error ends the run part-way.
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
