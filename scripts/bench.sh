@@ -10,7 +10,8 @@
 # then the peak memory of `quarnel-pack test` on a file of 1 MB of content
 # and on one of 724 MB (the whole-file benchmark's input, twice over), and
 # of `create --split - -` and `extract -c -` on a streamed 128 MiB and 2 GiB
-# payload.
+# payload; then the speed of `scan` on data without sections and on an
+# image one third sections.
 # Before the figures it prints the machine class they belong to: the
 # processor's model, the features the fast decoder's loops depend on, and
 # the loop and batch width the decoder picks here (bench/decoder_loop);
@@ -95,3 +96,56 @@ for bytes in ${STREAM_SIZES:-134217728 2147483648}; do
       "$(peakOf "$scratch/extract")" "$(wallOf "$scratch/extract")" "$same"
   done
 done
+
+# scan over data that holds no sections (random bytes, the machine's
+# programs) and over an image one third sections: SCAN_BYTES (default
+# 256 MiB) each, SCAN_REPETITIONS (default 5) runs; -T 1 pinned to the
+# benchmark core, -T all cores unpinned. The image's line compares scan with
+# test of its sections alone plus scan of the rest.
+echo "== scan speed (wall time, median and range of ${SCAN_REPETITIONS:-5} runs)"
+scanBytes=${SCAN_BYTES:-268435456}
+head -c "$scanBytes" /dev/urandom >"$scratch/random.bin"
+find /usr/bin /usr/lib -type f -size +64k -print0 2>/dev/null | xargs -0 cat 2>/dev/null |
+  head -c "$scanBytes" >"$scratch/programs.bin" || true
+head -c $((scanBytes / 3)) "$scratch/programs.bin" >"$scratch/third.bin"
+"$dir/pack/quarnel-pack" create -q --split "$scratch/sections.dat" "$scratch/third.bin"
+head -c $((scanBytes / 3)) "$scratch/random.bin" >"$scratch/before.bin"
+tail -c $((scanBytes / 3)) "$scratch/random.bin" >"$scratch/after.bin"
+cat "$scratch/before.bin" "$scratch/sections.dat" "$scratch/after.bin" >"$scratch/image.bin"
+cat "$scratch/before.bin" "$scratch/after.bin" >"$scratch/rest.bin"
+# Seconds of each run of the command, one a line.
+timesOf() {
+  for _ in $(seq "${SCAN_REPETITIONS:-5}"); do
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    printf '%d.%09d\n' $(((end - start) / 1000000000)) $(((end - start) % 1000000000))
+  done
+}
+# median and range of a list of seconds, as GB/s of the given bytes
+rateOf() {
+  python3 -c 'import sys, statistics
+b = float(sys.argv[1]); t = sorted(float(x) for x in sys.stdin.read().split())
+print("%.2f GB/s (%.2f-%.2f)" % (b / statistics.median(t) / 1e9, b / t[-1] / 1e9, b / t[0] / 1e9))' "$1"
+}
+secondsOf() {
+  python3 -c 'import sys, statistics
+t = sorted(float(x) for x in sys.stdin.read().split())
+print("%.3f s (%.3f-%.3f)" % (statistics.median(t), t[0], t[-1]))'
+}
+pack="$dir/pack/quarnel-pack"
+for input in random programs; do
+  file="$scratch/$input.bin"
+  bytes=$(stat -c %s "$file")
+  printf 'scan -T 1   %-9s %11d bytes  %s\n' "$input" "$bytes" \
+    "$(timesOf taskset -c "$cpu" "$pack" scan -T 1 "$file" | rateOf "$bytes")"
+  printf 'scan -T %-3s %-9s %11d bytes  %s\n' "$(nproc)" "$input" "$bytes" \
+    "$(timesOf "$pack" scan -T "$(nproc)" "$file" | rateOf "$bytes")"
+done
+printf 'image one third sections, scan -T 1:       %s\n' \
+  "$(timesOf taskset -c "$cpu" "$pack" scan -T 1 "$scratch/image.bin" | secondsOf)"
+printf 'its sections alone, test -T 1:             %s\n' \
+  "$(timesOf taskset -c "$cpu" "$pack" test -T 1 "$scratch/sections.dat" | secondsOf)"
+printf 'the rest alone, scan -T 1:                 %s\n' \
+  "$(timesOf taskset -c "$cpu" "$pack" scan -T 1 "$scratch/rest.bin" | secondsOf)"
