@@ -1,11 +1,13 @@
 // Encode throughput, in input bytes per second, of the optimal section
 // encoder on the shared benchmark samples, through the plain call and
-// through one workspace kept for every iteration; each run also reports the
-// section's size.
+// through one workspace kept for every iteration, and on real content of
+// each kind (16 blocks of 65535 bytes, one section each, in one workspace);
+// each run also reports the size of what it wrote.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench/real_content.h"
 #include "bench/sample_data.h"
 #include "quarnel/encode.h"
 
@@ -39,6 +41,29 @@ void encodeSampleInWorkspace(benchmark::State& state, Sample sample) {
   state.counters["section_bytes"] = static_cast<double>(sectionSize);
 }
 
+constexpr std::size_t realBlocks = 16;
+
+void encodeRealContent(benchmark::State& state, ContentKind kind) {
+  const std::vector<Bytes> blocks = blocksOf(realContent(kind, realBlocks * blockBytes));
+  if (blocks.empty()) {
+    state.SkipWithError("no content of this kind on this machine");
+    return;
+  }
+  EncoderWorkspace workspace;
+  std::size_t sectionBytes = 0;
+  for (auto _ : state) {
+    sectionBytes = 0;
+    for (const Bytes& block : blocks) {
+      const EncodedSectionView section = encodeSection(workspace, block);
+      sectionBytes += section.bytes.size();
+      benchmark::DoNotOptimize(section.bytes.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(blocks.size() * blockBytes));
+  state.counters["section_bytes"] = static_cast<double>(sectionBytes);
+}
+
 BENCHMARK_CAPTURE(encodeSample, text, textSample)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeSample, binary, binarySample)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeSample, random, randomSample)->Unit(benchmark::kMillisecond);
@@ -47,6 +72,12 @@ BENCHMARK_CAPTURE(encodeSampleInWorkspace, text, textSample)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(encodeSampleInWorkspace, binary, binarySample)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeSampleInWorkspace, random, randomSample)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(encodeSampleInWorkspace, repetitive, repetitiveSample)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encodeRealContent, manpages, ContentKind::manualPages)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encodeRealContent, headers, ContentKind::headers)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encodeRealContent, code, ContentKind::machineCode)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(encodeRealContent, licences, ContentKind::licences)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

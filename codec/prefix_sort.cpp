@@ -1,6 +1,11 @@
-// Prefix doubling: the order by 2h bytes comes from the order by h bytes by
-// two stable counting sorts, so each round is linear and the rounds stop
-// once the wanted prefix length is reached or every suffix stands alone.
+// Prefix doubling over the groups still tied. One counting sort by the first
+// two bytes makes the first groups; each round then orders only the members
+// of groups that still tie on h bytes, by the rank of the suffix h further
+// on, which doubles what a group's members share. A suffix that stands
+// alone keeps its place, so on real content the rounds soon touch few
+// positions. Within a group the members stay in rising position order (the
+// counting sort is stable and each round sorts by key, then position), which
+// is the fixed order ties are left in.
 #include "codec/prefix_sort.h"
 
 #include <algorithm>
@@ -10,22 +15,140 @@ namespace quarnel {
 
 namespace {
 
-// Ranks of the suffixes in sorted order: equal ranks for suffixes that tie
-// on the bytes compared so far. Returns the number of distinct ranks.
-std::int32_t rankSorted(const std::int32_t* order, const std::int32_t* rank, std::int32_t h,
-                        std::int32_t size, std::int32_t* newRank) {
-  auto second = [&](std::int32_t i) { return i + h < size ? rank[i + h] : -1; };
-  std::int32_t classes = 0;
-  newRank[order[0]] = 0;
-  for (std::int32_t k = 1; k < size; ++k) {
-    const std::int32_t a = order[k - 1];
-    const std::int32_t b = order[k];
-    if (rank[a] != rank[b] || second(a) != second(b)) {
-      ++classes;
-    }
-    newRank[b] = classes;
+// The scratch words, named. A position's rank is the index in the order of
+// its group's first member, so ranks compare as the prefixes do. A tied
+// group is its first index and its size. Each member's sort key is packed
+// with its position: the key in the upper 16 bits (0 for a suffix that ends
+// within h bytes, else 1 + the rank h further on), the position below.
+struct SortWords {
+  std::int32_t* rank;
+  std::uint32_t* packed;
+  std::int32_t* groups;      // pairs: first index, size
+  std::int32_t* nextGroups;  // the same, as a round splits them
+  std::int32_t* count;       // firstBuckets + 1 words
+};
+
+// The first groups: by the first byte alone, or by the first two, the
+// suffix of one byte before every other with its first byte.
+constexpr std::int32_t firstBuckets = 256 * 257;
+static_assert(prefixSortScratchWords == 4 * maxSectionBytes + firstBuckets + 1);
+// The counts' words serve a large group's counting sort afterwards.
+static_assert(firstBuckets + 1 >= maxSectionBytes);
+
+std::int32_t firstKey(const std::uint8_t* data, std::int32_t size, std::int32_t p, bool twoBytes) {
+  if (!twoBytes) {
+    return data[p];
   }
-  return classes + 1;
+  return data[p] * 257 + (p + 1 < size ? data[p + 1] + 1 : 0);
+}
+
+// Counting sort by firstKey; writes order, ranks and the tied groups, and
+// returns the number of groups.
+std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, bool twoBytes,
+                              std::int32_t* order, const SortWords& w) {
+  const std::int32_t buckets = twoBytes ? firstBuckets : 256;
+  std::uint32_t* const key = w.packed;
+  std::fill_n(w.count, buckets + 1, 0);
+  for (std::int32_t p = 0; p < size; ++p) {
+    key[p] = static_cast<std::uint32_t>(firstKey(data, size, p, twoBytes));
+    ++w.count[key[p] + 1];
+  }
+  for (std::int32_t b = 1; b <= buckets; ++b) {
+    w.count[b] += w.count[b - 1];
+  }
+  // Positions rise within a bucket. Afterwards count[b] is where bucket
+  // b + 1 starts, so bucket b's first index, its members' rank, is
+  // count[b - 1].
+  for (std::int32_t p = 0; p < size; ++p) {
+    order[w.count[key[p]]++] = p;
+  }
+  for (std::int32_t p = 0; p < size; ++p) {
+    w.rank[p] = key[p] == 0 ? 0 : w.count[key[p] - 1];
+  }
+  std::int32_t groups = 0;
+  for (std::int32_t start = 0; start < size;) {
+    const std::int32_t first = w.rank[order[start]];
+    std::int32_t end = start + 1;
+    while (end < size && w.rank[order[end]] == first) {
+      ++end;
+    }
+    if (end - start > 1) {
+      w.groups[2 * groups] = start;
+      w.groups[2 * groups + 1] = end - start;
+      ++groups;
+    }
+    start = end;
+  }
+  return groups;
+}
+
+// Sorts one group's packed words: a counting sort by the key's two bytes for
+// a large group (stable, and the positions rise already), std::sort else.
+void sortGroup(std::uint32_t* packed, std::int32_t length, std::uint32_t* spare) {
+  constexpr std::int32_t radixFrom = 512;
+  if (length < radixFrom) {
+    std::sort(packed, packed + length);
+    return;
+  }
+  std::int32_t count[256];
+  for (const int shift : {16, 24}) {
+    std::fill_n(count, 256, 0);
+    for (std::int32_t k = 0; k < length; ++k) {
+      ++count[(packed[k] >> shift) & 255u];
+    }
+    std::int32_t sum = 0;
+    for (std::int32_t& c : count) {
+      sum += std::exchange(c, sum);
+    }
+    for (std::int32_t k = 0; k < length; ++k) {
+      spare[count[(packed[k] >> shift) & 255u]++] = packed[k];
+    }
+    std::copy_n(spare, length, packed);
+  }
+}
+
+// One doubling round: every tied group ordered by the rank h further on,
+// split where that rank changes. Keys are all taken before any rank moves,
+// so after the round a group's members share exactly 2h bytes. Returns the
+// number of groups still tied.
+std::int32_t refineGroups(std::int32_t size, std::int32_t h, std::int32_t groups,
+                          std::int32_t* order, SortWords& w, std::uint32_t* spare) {
+  for (std::int32_t g = 0; g < groups; ++g) {
+    const std::int32_t start = w.groups[2 * g];
+    const std::int32_t end = start + w.groups[2 * g + 1];
+    for (std::int32_t k = start; k < end; ++k) {
+      const std::int32_t p = order[k];
+      const std::uint32_t key = p + h < size ? static_cast<std::uint32_t>(w.rank[p + h]) + 1 : 0;
+      w.packed[k] = key << 16 | static_cast<std::uint32_t>(p);
+    }
+  }
+  std::int32_t kept = 0;
+  for (std::int32_t g = 0; g < groups; ++g) {
+    const std::int32_t start = w.groups[2 * g];
+    const std::int32_t length = w.groups[2 * g + 1];
+    std::uint32_t* const packed = w.packed + start;
+    sortGroup(packed, length, spare);
+    for (std::int32_t k = 0; k < length;) {
+      const std::uint32_t key = packed[k] >> 16;
+      std::int32_t end = k + 1;
+      while (end < length && packed[end] >> 16 == key) {
+        ++end;
+      }
+      for (std::int32_t t = k; t < end; ++t) {
+        const auto p = static_cast<std::int32_t>(packed[t] & 0xFFFFu);
+        order[start + t] = p;
+        w.rank[p] = start + k;
+      }
+      if (end - k > 1) {
+        w.nextGroups[2 * kept] = start + k;
+        w.nextGroups[2 * kept + 1] = end - k;
+        ++kept;
+      }
+      k = end;
+    }
+  }
+  std::swap(w.groups, w.nextGroups);
+  return kept;
 }
 
 }  // namespace
@@ -36,60 +159,19 @@ std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::
   if (size <= 0) {
     return {};
   }
-  const auto n = static_cast<std::size_t>(size);
-  std::int32_t* rank = scratch.data();
-  std::int32_t* newRank = rank + maxSectionBytes;
-  std::int32_t* byShift = newRank + maxSectionBytes;
-  std::int32_t* count = byShift + maxSectionBytes;  // maxSectionBytes + 1 words
-
-  // Round zero: order and rank by the first byte.
-  std::fill_n(count, 256, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    ++count[data[i]];
+  std::int32_t* const words = scratch.data();
+  SortWords w{words, reinterpret_cast<std::uint32_t*>(words + maxSectionBytes),
+              words + 2 * maxSectionBytes, words + 3 * maxSectionBytes,
+              words + 4 * maxSectionBytes};
+  // The spare words of a large group's counting sort: the counts' place,
+  // free once the first sort is done.
+  auto* const spare = reinterpret_cast<std::uint32_t*>(w.count);
+  std::int32_t h = prefixLength <= 1 ? 1 : 2;
+  std::int32_t groups = sortByFirstBytes(data, size, h == 2, order, w);
+  for (; h < prefixLength && groups > 0; h *= 2) {
+    groups = refineGroups(size, h, groups, order, w, spare);
   }
-  for (std::size_t c = 1; c < 256; ++c) {
-    count[c] += count[c - 1];
-  }
-  for (std::size_t i = n; i-- > 0;) {
-    order[--count[data[i]]] = static_cast<std::int32_t>(i);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    rank[i] = data[i];
-  }
-  std::int32_t classes = rankSorted(order, rank, 0, size, newRank);
-  // rankSorted with h 0 compares the byte twice; it only compacts the ranks.
-  std::swap(rank, newRank);
-
-  for (std::int32_t h = 1; h < prefixLength && classes < size; h *= 2) {
-    // By the second half: suffixes too short to have one come first (each
-    // already differs from all others), then the rest in the order of i + h.
-    std::size_t k = 0;
-    for (std::int32_t i = size - h; i < size; ++i) {
-      if (i >= 0) {
-        byShift[k++] = i;
-      }
-    }
-    for (std::size_t r = 0; r < n; ++r) {
-      if (order[r] >= h) {
-        byShift[k++] = order[r] - h;
-      }
-    }
-    // Then stably by the first half.
-    std::fill_n(count, classes + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-      ++count[rank[i]];
-    }
-    for (std::size_t c = 1; c < static_cast<std::size_t>(classes); ++c) {
-      count[c] += count[c - 1];
-    }
-    for (std::size_t r = n; r-- > 0;) {
-      const std::int32_t i = byShift[r];
-      order[--count[rank[i]]] = i;
-    }
-    classes = rankSorted(order, rank, h, size, newRank);
-    std::swap(rank, newRank);
-  }
-  return {order, n};
+  return {order, static_cast<std::size_t>(size)};
 }
 
 }  // namespace quarnel

@@ -1,6 +1,6 @@
 // Sorting of every suffix of a short buffer by its first bytes, the index
-// the match finder searches. Suffixes that agree on all compared bytes are
-// left in an arbitrary but fixed order; a suffix that ends sooner sorts first.
+// the match finder searches. Suffixes that agree on all compared bytes stay
+// in the order of their positions; a suffix that ends sooner sorts first.
 #pragma once
 
 #include <cstddef>
@@ -12,15 +12,17 @@
 namespace quarnel {
 
 // The words of working memory the sort takes besides the order it writes:
-// two rankings, the order by second halves and the counts.
-inline constexpr std::size_t prefixSortScratchWords = 4 * maxSectionBytes + 1;
+// the ranks, the sort keys, two lists of the groups still tied and the
+// counts of the first sort, one for each pair of a byte and a byte or none.
+inline constexpr std::size_t prefixSortScratchWords = 4 * maxSectionBytes + 256 * 257 + 1;
 using PrefixSortScratch = std::span<std::int32_t, prefixSortScratchWords>;
 
 // The start positions 0..size-1 ordered by the first prefixLength bytes of
 // the suffix starting there, written to order[0, size). prefixLength is
 // rounded up to a power of two; size is at most maxSectionBytes. Runs in
-// O(size * log(prefixLength)) time on any input and allocates nothing;
-// nothing in scratch needs to be set before.
+// O(size * log(size) * log(prefixLength)) time on any input, far less
+// where few suffixes share long prefixes, and allocates nothing; nothing in
+// scratch needs to be set before.
 std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int32_t size,
                                                  std::int32_t prefixLength, std::int32_t* order,
                                                  PrefixSortScratch scratch);
