@@ -1,8 +1,9 @@
 // Backward shortest path: best[j] is the fewest bits that produce data[j..]
-// from position j on. Two edge families have many lengths at one price per
+// from position j on. Three edge families have many lengths at one price per
 // byte, so each is a sliding-window minimum kept in a monotonic queue:
-//  - a long literal run of k bytes costs a fixed part plus 8k, so the best
-//    run from j is 8 * (p - j) + best[p] minimised over p in j+9..j+264;
+//  - a literal run of k bytes costs a fixed part plus 8k, so the best run
+//    from j is 8 * (p - j) + best[p] minimised over p in j+1..j+8 for the
+//    short form and over p in j+9..j+264 for the long one;
 //  - a long copy costs the same for every length up to the longest match
 //    L(j), so it is the minimum of best over j+1..j+L(j). Since L(j+1) >=
 //    L(j) - 1, the window's far end never moves outward as j falls.
@@ -77,7 +78,6 @@ ParsedCommands parseOptimal(std::span<const MatchInfo> matches, ParseMemory& mem
                             ParseScratch scratch) {
   const auto size = static_cast<std::int32_t>(matches.size());
   // No key overflows: a position's cost is at most 13 bits a byte.
-  constexpr std::int32_t noEdge = std::numeric_limits<std::int32_t>::max();
   std::int32_t* const best = scratch.data();  // maxSectionBytes + 1 words
   ParseChoice* const choice = memory.choice.data();
   best[size] = 0;
@@ -85,19 +85,22 @@ ParsedCommands parseOptimal(std::span<const MatchInfo> matches, ParseMemory& mem
   auto bestAt = [&](std::int32_t p) { return best[p]; };
   auto runKey = [&](std::int32_t p) { return 8 * p + best[p]; };
   auto key = [](std::int32_t cost, std::int32_t edge) { return cost * edgeKinds + edge; };
-  MinQueue runs{best + maxSectionBytes + 1};
-  MinQueue copies{best + 2 * maxSectionBytes + 1};
+  MinQueue shortRuns{best + maxSectionBytes + 1};
+  MinQueue runs{best + 2 * maxSectionBytes + 1};
+  MinQueue copies{best + 3 * maxSectionBytes + 1};
+  const std::int32_t shortRunFixed = commandBits(CommandKind::shortLiterals, 1) - 8;
   const std::int32_t longRunFixed =
       commandBits(CommandKind::longLiterals, minLongLiterals) - 8 * minLongLiterals;
 
   for (std::int32_t j = size - 1; j >= 0; --j) {
     const MatchInfo& m = matches[static_cast<std::size_t>(j)];
-    std::int32_t chosen = noEdge;
-    const std::int32_t shortRuns = std::min(maxShortLiterals, size - j);
-    for (std::int32_t k = 1; k <= shortRuns; ++k) {
-      const std::int32_t cost = commandBits(CommandKind::shortLiterals, k) + best[j + k];
-      chosen = std::min(chosen, key(cost, shortRunEdges + k - 1));
-    }
+    // Short runs are a window too, of ends j+1..j+8; among ends of equal
+    // cost the queue keeps the nearest, the shortest run, which wins ties.
+    shortRuns.push(j + 1, runKey);
+    shortRuns.dropBeyond(j + maxShortLiterals);
+    const std::int32_t shortEnd = shortRuns.best();
+    std::int32_t chosen =
+        key(shortRunFixed + runKey(shortEnd) - 8 * j, shortRunEdges + shortEnd - j - 1);
     if (j + minLongLiterals <= size) {
       runs.push(j + minLongLiterals, runKey);
     }

@@ -33,12 +33,12 @@ struct ParseChoice {
 
 // The parse's working memory, for up to maxSectionBytes positions; nothing
 // in it needs to be set before a parse. Besides it the parse takes words of
-// scratch: the best costs and its two queues.
+// scratch: the best costs and its three queues.
 struct ParseMemory {
   std::array<ParseChoice, maxSectionBytes> choice;
   std::array<Command, maxSectionBytes> commands;
 };
-inline constexpr std::size_t parseScratchWords = 3 * maxSectionBytes + 1;
+inline constexpr std::size_t parseScratchWords = 4 * maxSectionBytes + 1;
 using ParseScratch = std::span<std::int32_t, parseScratchWords>;
 
 // The minimum number of stream bits over all command sequences that produce

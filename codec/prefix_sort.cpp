@@ -82,10 +82,24 @@ std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, bool 
   return groups;
 }
 
-// Sorts one group's packed words: a counting sort by the key's two bytes for
-// a large group (stable, and the positions rise already), std::sort else.
+// Sorts one group's packed words: by insertion when the group is small
+// (most are, and many are in order already, their keys all equal), a
+// counting sort by the key's two bytes for a large group (stable, and the
+// positions rise already), std::sort between.
 void sortGroup(std::uint32_t* packed, std::int32_t length, std::uint32_t* spare) {
+  constexpr std::int32_t insertionBelow = 16;
   constexpr std::int32_t radixFrom = 512;
+  if (length < insertionBelow) {
+    for (std::int32_t k = 1; k < length; ++k) {
+      const std::uint32_t moving = packed[k];
+      std::int32_t t = k;
+      for (; t > 0 && packed[t - 1] > moving; --t) {
+        packed[t] = packed[t - 1];
+      }
+      packed[t] = moving;
+    }
+    return;
+  }
   if (length < radixFrom) {
     std::sort(packed, packed + length);
     return;
