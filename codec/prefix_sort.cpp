@@ -121,6 +121,18 @@ void sortGroup(std::uint32_t* packed, std::int32_t length, std::uint32_t* spare)
   }
 }
 
+// True when every member of a group has the first one's key, as in a long
+// repeat, where the group stays whole.
+bool sameKey(const std::uint32_t* packed, std::int32_t length) {
+  const std::uint32_t key = packed[0] >> 16;
+  for (std::int32_t k = 1; k < length; ++k) {
+    if (packed[k] >> 16 != key) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // One doubling round: every tied group ordered by the rank h further on,
 // split where that rank changes. Keys are all taken before any rank moves,
 // so after the round a group's members share exactly 2h bytes. Returns the
@@ -141,6 +153,13 @@ std::int32_t refineGroups(std::int32_t size, std::int32_t h, std::int32_t groups
     const std::int32_t start = w.groups[2 * g];
     const std::int32_t length = w.groups[2 * g + 1];
     std::uint32_t* const packed = w.packed + start;
+    if (sameKey(packed, length)) {
+      // Still tied, in the same order, with the same rank: as it was.
+      w.nextGroups[2 * kept] = start;
+      w.nextGroups[2 * kept + 1] = length;
+      ++kept;
+      continue;
+    }
     sortGroup(packed, length, spare);
     for (std::int32_t k = 0; k < length;) {
       const std::uint32_t key = packed[k] >> 16;
