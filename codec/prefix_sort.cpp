@@ -1,10 +1,10 @@
-// Prefix doubling over the groups still tied. One counting sort by the first
-// two bytes makes the first groups; each round then orders only the members
+// Prefix doubling over the groups still tied. A radix sort by the first
+// eight bytes makes the first groups; each round then orders only the members
 // of groups that still tie on h bytes, by the rank of the suffix h further
 // on, which doubles what a group's members share. A suffix that stands
 // alone keeps its place, so on real content the rounds soon touch few
 // positions. Within a group the members stay in rising position order (the
-// counting sort is stable and each round sorts by key, then position), which
+// radix sort is stable and each round sorts by key, then position), which
 // is the fixed order ties are left in.
 #include "codec/prefix_sort.h"
 
@@ -28,56 +28,86 @@ struct SortWords {
   std::int32_t* count;       // firstBuckets + 1 words
 };
 
-// The first groups: by the first byte alone, or by the first two, the
-// suffix of one byte before every other with its first byte.
-constexpr std::int32_t firstBuckets = 256 * 257;
+// The first groups: by the first firstBytes bytes (fewer when fewer are
+// asked for), as a number read most significant byte first, by a stable
+// counting sort on each 16 bits of it, the lowest first. A suffix that ends
+// within those bytes reads as zeros past its end; since such suffixes
+// start out before the others, the shortest first, and each sort is
+// stable, one of them still comes before every suffix it is a prefix of.
+constexpr std::int32_t firstBytes = 8;
+constexpr std::int32_t firstBuckets = 65536;
 static_assert(prefixSortScratchWords == 4 * maxSectionBytes + firstBuckets + 1);
 // The counts' words serve a large group's counting sort afterwards.
 static_assert(firstBuckets + 1 >= maxSectionBytes);
 
-std::int32_t firstKey(const std::uint8_t* data, std::int32_t size, std::int32_t p, bool twoBytes) {
-  if (!twoBytes) {
-    return data[p];
+std::uint64_t firstKey(const std::uint8_t* data, std::int32_t size, std::int32_t bytes,
+                       std::int32_t p) {
+  std::uint64_t key = 0;
+  const std::int32_t have = std::min(bytes, size - p);
+  for (std::int32_t b = 0; b < have; ++b) {
+    key |= std::uint64_t{data[p + b]} << (56 - 8 * b);
   }
-  return data[p] * 257 + (p + 1 < size ? data[p + 1] + 1 : 0);
+  return key;
 }
 
-// Counting sort by firstKey; writes order, ranks and the tied groups, and
-// returns the number of groups.
-std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, bool twoBytes,
+// The first order, ranks and tied groups, by the first `bytes` bytes;
+// returns the number of groups. Positions rise within a group.
+std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, std::int32_t bytes,
                               std::int32_t* order, const SortWords& w) {
-  const std::int32_t buckets = twoBytes ? firstBuckets : 256;
-  std::uint32_t* const key = w.packed;
-  std::fill_n(w.count, buckets + 1, 0);
+  // The keys take the group lists' words, free until the rounds.
+  auto* const key = reinterpret_cast<std::uint64_t*>(w.groups);
+  auto* const other = reinterpret_cast<std::int32_t*>(w.packed);
+  const std::int32_t full = std::max(0, size - bytes + 1);  // positions with all the bytes
   for (std::int32_t p = 0; p < size; ++p) {
-    key[p] = static_cast<std::uint32_t>(firstKey(data, size, p, twoBytes));
-    ++w.count[key[p] + 1];
+    key[p] = firstKey(data, size, bytes, p);
   }
-  for (std::int32_t b = 1; b <= buckets; ++b) {
-    w.count[b] += w.count[b - 1];
+  const std::int32_t passes = (bytes + 1) / 2;
+  // The passes alternate between the two arrays, so start where the last
+  // one ends in order.
+  std::int32_t* from = passes % 2 == 0 ? order : other;
+  std::int32_t* to = passes % 2 == 0 ? other : order;
+  std::int32_t k = 0;
+  for (std::int32_t p = size; p-- > full;) {
+    from[k++] = p;
   }
-  // Positions rise within a bucket. Afterwards count[b] is where bucket
-  // b + 1 starts, so bucket b's first index, its members' rank, is
-  // count[b - 1].
-  for (std::int32_t p = 0; p < size; ++p) {
-    order[w.count[key[p]]++] = p;
+  for (std::int32_t p = 0; p < full; ++p) {
+    from[k++] = p;
   }
-  for (std::int32_t p = 0; p < size; ++p) {
-    w.rank[p] = key[p] == 0 ? 0 : w.count[key[p] - 1];
+  for (std::int32_t pass = 0; pass < passes; ++pass) {
+    const int shift = 64 - 16 * (passes - pass);
+    std::fill_n(w.count, firstBuckets + 1, 0);
+    for (std::int32_t i = 0; i < size; ++i) {
+      ++w.count[((key[from[i]] >> shift) & 0xFFFFu) + 1];
+    }
+    for (std::int32_t b = 1; b <= firstBuckets; ++b) {
+      w.count[b] += w.count[b - 1];
+    }
+    for (std::int32_t i = 0; i < size; ++i) {
+      to[w.count[(key[from[i]] >> shift) & 0xFFFFu]++] = from[i];
+    }
+    std::swap(from, to);
+  }
+  // Ranks first: the group list overwrites the keys.
+  std::int32_t start = 0;
+  for (std::int32_t i = 0; i < size; ++i) {
+    const std::int32_t p = order[i];
+    if (i > 0 && (p >= full || order[i - 1] >= full || key[p] != key[order[i - 1]])) {
+      start = i;
+    }
+    w.rank[p] = start;
   }
   std::int32_t groups = 0;
-  for (std::int32_t start = 0; start < size;) {
-    const std::int32_t first = w.rank[order[start]];
-    std::int32_t end = start + 1;
-    while (end < size && w.rank[order[end]] == first) {
+  for (std::int32_t i = 0; i < size;) {
+    std::int32_t end = i + 1;
+    while (end < size && w.rank[order[end]] == i) {
       ++end;
     }
-    if (end - start > 1) {
-      w.groups[2 * groups] = start;
-      w.groups[2 * groups + 1] = end - start;
+    if (end - i > 1) {
+      w.groups[2 * groups] = i;
+      w.groups[2 * groups + 1] = end - i;
       ++groups;
     }
-    start = end;
+    i = end;
   }
   return groups;
 }
@@ -199,8 +229,11 @@ std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::
   // The spare words of a large group's counting sort: the counts' place,
   // free once the first sort is done.
   auto* const spare = reinterpret_cast<std::uint32_t*>(w.count);
-  std::int32_t h = prefixLength <= 1 ? 1 : 2;
-  std::int32_t groups = sortByFirstBytes(data, size, h == 2, order, w);
+  std::int32_t h = 1;
+  while (h < prefixLength && h < firstBytes) {
+    h *= 2;
+  }
+  std::int32_t groups = sortByFirstBytes(data, size, h, order, w);
   for (; h < prefixLength && groups > 0; h *= 2) {
     groups = refineGroups(size, h, groups, order, w, spare);
   }
