@@ -25,47 +25,52 @@ struct SortWords {
   std::uint32_t* packed;
   std::int32_t* groups;      // pairs: first index, size
   std::int32_t* nextGroups;  // the same, as a round splits them
-  std::int32_t* count;       // firstBuckets + 1 words
+  std::int32_t* count;       // countWords words
 };
 
 // The first groups: by the first firstBytes bytes (fewer when fewer are
-// asked for), as a number read most significant byte first, by a stable
-// counting sort on each 16 bits of it, the lowest first. A suffix that ends
-// within those bytes reads as zeros past its end; since such suffixes
-// start out before the others, the shortest first, and each sort is
-// stable, one of them still comes before every suffix it is a prefix of.
+// asked for), by a stable counting sort on each of them, the last first. A
+// suffix that ends within those bytes reads as zeros past its end; since
+// such suffixes start out before the others, the shortest first, and each
+// sort is stable, one of them still comes before every suffix it is a
+// prefix of.
 constexpr std::int32_t firstBytes = 8;
-constexpr std::int32_t firstBuckets = 65536;
-static_assert(prefixSortScratchWords == 4 * maxSectionBytes + firstBuckets + 1);
-// The counts' words serve a large group's counting sort afterwards.
-static_assert(firstBuckets + 1 >= maxSectionBytes);
+// The counts' words, which serve a large group's counting sort afterwards.
+constexpr std::int32_t countWords = 65537;
+static_assert(prefixSortScratchWords == 4 * maxSectionBytes + countWords);
+static_assert(countWords >= maxSectionBytes && countWords >= 256 * firstBytes);
 
-std::uint64_t firstKey(const std::uint8_t* data, std::int32_t size, std::int32_t bytes,
-                       std::int32_t p) {
-  std::uint64_t key = 0;
-  const std::int32_t have = std::min(bytes, size - p);
-  for (std::int32_t b = 0; b < have; ++b) {
-    key |= std::uint64_t{data[p + b]} << (56 - 8 * b);
-  }
-  return key;
+// True when positions a and b, next to each other in the first order, agree
+// on all of their first `bytes` bytes: only suffixes that have them all can
+// (two that end sooner differ in length).
+bool sameFirstBytes(const std::uint8_t* data, std::int32_t size, std::int32_t bytes, std::int32_t a,
+                    std::int32_t b) {
+  return a + bytes <= size && b + bytes <= size && std::equal(data + a, data + a + bytes, data + b);
 }
 
 // The first order, ranks and tied groups, by the first `bytes` bytes;
 // returns the number of groups. Positions rise within a group.
 std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, std::int32_t bytes,
                               std::int32_t* order, const SortWords& w) {
-  // The keys take the group lists' words, free until the rounds.
-  auto* const key = reinterpret_cast<std::uint64_t*>(w.groups);
   auto* const other = reinterpret_cast<std::int32_t*>(w.packed);
   const std::int32_t full = std::max(0, size - bytes + 1);  // positions with all the bytes
+  // Every byte's counts at once: they do not depend on the order.
+  std::int32_t* const count = w.count;
+  std::fill_n(count, 256 * bytes, 0);
   for (std::int32_t p = 0; p < size; ++p) {
-    key[p] = firstKey(data, size, bytes, p);
+    const std::int32_t have = std::min(bytes, size - p);
+    for (std::int32_t b = 0; b < have; ++b) {
+      ++count[256 * b + data[p + b]];
+    }
   }
-  const std::int32_t passes = (bytes + 1) / 2;
+  // Zeros past the end: the suffixes that end within byte b.
+  for (std::int32_t b = 1; b < bytes; ++b) {
+    count[256 * b] += std::min(b, size);
+  }
   // The passes alternate between the two arrays, so start where the last
   // one ends in order.
-  std::int32_t* from = passes % 2 == 0 ? order : other;
-  std::int32_t* to = passes % 2 == 0 ? other : order;
+  std::int32_t* from = bytes % 2 == 0 ? order : other;
+  std::int32_t* to = bytes % 2 == 0 ? other : order;
   std::int32_t k = 0;
   for (std::int32_t p = size; p-- > full;) {
     from[k++] = p;
@@ -73,41 +78,33 @@ std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, std::
   for (std::int32_t p = 0; p < full; ++p) {
     from[k++] = p;
   }
-  for (std::int32_t pass = 0; pass < passes; ++pass) {
-    const int shift = 64 - 16 * (passes - pass);
-    std::fill_n(w.count, firstBuckets + 1, 0);
-    for (std::int32_t i = 0; i < size; ++i) {
-      ++w.count[((key[from[i]] >> shift) & 0xFFFFu) + 1];
-    }
-    for (std::int32_t b = 1; b <= firstBuckets; ++b) {
-      w.count[b] += w.count[b - 1];
+  for (std::int32_t b = bytes; b-- > 0;) {
+    std::int32_t* const slot = count + 256 * b;
+    std::int32_t sum = 0;
+    for (std::int32_t c = 0; c < 256; ++c) {
+      sum += std::exchange(slot[c], sum);
     }
     for (std::int32_t i = 0; i < size; ++i) {
-      to[w.count[(key[from[i]] >> shift) & 0xFFFFu]++] = from[i];
+      const std::int32_t p = from[i];
+      to[slot[p + b < size ? data[p + b] : 0]++] = p;
     }
     std::swap(from, to);
   }
-  // Ranks first: the group list overwrites the keys.
-  std::int32_t start = 0;
-  for (std::int32_t i = 0; i < size; ++i) {
-    const std::int32_t p = order[i];
-    if (i > 0 && (p >= full || order[i - 1] >= full || key[p] != key[order[i - 1]])) {
-      start = i;
-    }
-    w.rank[p] = start;
-  }
   std::int32_t groups = 0;
-  for (std::int32_t i = 0; i < size;) {
-    std::int32_t end = i + 1;
-    while (end < size && w.rank[order[end]] == i) {
+  for (std::int32_t start = 0; start < size;) {
+    std::int32_t end = start + 1;
+    while (end < size && sameFirstBytes(data, size, bytes, order[end - 1], order[end])) {
       ++end;
     }
-    if (end - i > 1) {
-      w.groups[2 * groups] = i;
-      w.groups[2 * groups + 1] = end - i;
+    for (std::int32_t i = start; i < end; ++i) {
+      w.rank[order[i]] = start;
+    }
+    if (end - start > 1) {
+      w.groups[2 * groups] = start;
+      w.groups[2 * groups + 1] = end - start;
       ++groups;
     }
-    i = end;
+    start = end;
   }
   return groups;
 }

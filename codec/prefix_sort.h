@@ -13,8 +13,8 @@ namespace quarnel {
 
 // The words of working memory the sort takes besides the order it writes:
 // the ranks, the sort keys, two lists of the groups still tied and the
-// counts of the first sort, one for each value of two bytes.
-inline constexpr std::size_t prefixSortScratchWords = 4 * maxSectionBytes + 65536 + 1;
+// counts of the first sort, and room for a group's sort.
+inline constexpr std::size_t prefixSortScratchWords = 4 * maxSectionBytes + 65537;
 using PrefixSortScratch = std::span<std::int32_t, prefixSortScratchWords>;
 
 // The start positions 0..size-1 ordered by the first prefixLength bytes of
