@@ -9,6 +9,7 @@
 #include "codec/prefix_sort.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace quarnel {
@@ -45,7 +46,17 @@ static_assert(countWords >= maxSectionBytes && countWords >= 256 * firstBytes);
 // (two that end sooner differ in length).
 bool sameFirstBytes(const std::uint8_t* data, std::int32_t size, std::int32_t bytes, std::int32_t a,
                     std::int32_t b) {
-  return a + bytes <= size && b + bytes <= size && std::equal(data + a, data + a + bytes, data + b);
+  if (a + bytes > size || b + bytes > size) {
+    return false;
+  }
+  if (bytes == firstBytes) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, data + a, sizeof x);
+    std::memcpy(&y, data + b, sizeof y);
+    return x == y;
+  }
+  return std::equal(data + a, data + a + bytes, data + b);
 }
 
 // The first order, ranks and tied groups, by the first `bytes` bytes;
@@ -115,7 +126,7 @@ std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, std::
 // positions rise already), std::sort between.
 void sortGroup(std::uint32_t* packed, std::int32_t length, std::uint32_t* spare) {
   constexpr std::int32_t insertionBelow = 16;
-  constexpr std::int32_t radixFrom = 512;
+  constexpr std::int32_t radixFrom = 128;
   if (length < insertionBelow) {
     for (std::int32_t k = 1; k < length; ++k) {
       const std::uint32_t moving = packed[k];
