@@ -1,5 +1,5 @@
 // Prefix doubling over the groups still tied. A radix sort by the first
-// eight bytes makes the first groups; each round then orders only the members
+// four bytes makes the first groups; each round then orders only the members
 // of groups that still tie on h bytes, by the rank of the suffix h further
 // on, which doubles what a group's members share. A suffix that stands
 // alone keeps its place, so on real content the rounds soon touch few
@@ -9,7 +9,6 @@
 #include "codec/prefix_sort.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace quarnel {
@@ -30,58 +29,41 @@ struct SortWords {
 };
 
 // The first groups: by the first firstBytes bytes (fewer when fewer are
-// asked for), by a stable counting sort on each of them, the last first. A
-// suffix that ends within those bytes reads as zeros past its end; since
-// such suffixes start out before the others, the shortest first, and each
-// sort is stable, one of them still comes before every suffix it is a
-// prefix of.
-constexpr std::int32_t firstBytes = 8;
+// asked for), read as a number most significant byte first, by a stable
+// counting sort on each half of it, the low half first. A suffix that ends
+// within those bytes reads as zeros past its end; since such suffixes
+// start out before the others, the shortest first, and each sort is
+// stable, one of them still comes before every suffix it is a prefix of.
+constexpr std::int32_t firstBytes = 4;
 // The counts' words, which serve a large group's counting sort afterwards.
 constexpr std::int32_t countWords = 65537;
 static_assert(prefixSortScratchWords == 4 * maxSectionBytes + countWords);
-static_assert(countWords >= maxSectionBytes && countWords >= 256 * firstBytes);
+static_assert(countWords >= maxSectionBytes);
 
-// True when positions a and b, next to each other in the first order, agree
-// on all of their first `bytes` bytes: only suffixes that have them all can
-// (two that end sooner differ in length).
-bool sameFirstBytes(const std::uint8_t* data, std::int32_t size, std::int32_t bytes, std::int32_t a,
-                    std::int32_t b) {
-  if (a + bytes > size || b + bytes > size) {
-    return false;
+std::uint32_t firstKey(const std::uint8_t* data, std::int32_t size, std::int32_t bytes,
+                       std::int32_t p) {
+  std::uint32_t key = 0;
+  const std::int32_t have = std::min(bytes, size - p);
+  for (std::int32_t b = 0; b < have; ++b) {
+    key |= std::uint32_t{data[p + b]} << (24 - 8 * b);
   }
-  if (bytes == firstBytes) {
-    std::uint64_t x = 0;
-    std::uint64_t y = 0;
-    std::memcpy(&x, data + a, sizeof x);
-    std::memcpy(&y, data + b, sizeof y);
-    return x == y;
-  }
-  return std::equal(data + a, data + a + bytes, data + b);
+  return key;
 }
 
 // The first order, ranks and tied groups, by the first `bytes` bytes;
 // returns the number of groups. Positions rise within a group.
 std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, std::int32_t bytes,
                               std::int32_t* order, const SortWords& w) {
+  // The keys take the group lists' words, free until the rounds.
+  auto* const key = reinterpret_cast<std::uint32_t*>(w.nextGroups);
   auto* const other = reinterpret_cast<std::int32_t*>(w.packed);
   const std::int32_t full = std::max(0, size - bytes + 1);  // positions with all the bytes
-  // Every byte's counts at once: they do not depend on the order.
-  std::int32_t* const count = w.count;
-  std::fill_n(count, 256 * bytes, 0);
   for (std::int32_t p = 0; p < size; ++p) {
-    const std::int32_t have = std::min(bytes, size - p);
-    for (std::int32_t b = 0; b < have; ++b) {
-      ++count[256 * b + data[p + b]];
-    }
+    key[p] = firstKey(data, size, bytes, p);
   }
-  // Zeros past the end: the suffixes that end within byte b.
-  for (std::int32_t b = 1; b < bytes; ++b) {
-    count[256 * b] += std::min(b, size);
-  }
-  // The passes alternate between the two arrays, so start where the last
-  // one ends in order.
-  std::int32_t* from = bytes % 2 == 0 ? order : other;
-  std::int32_t* to = bytes % 2 == 0 ? other : order;
+  // Two passes end in order: the first writes the other array.
+  std::int32_t* from = order;
+  std::int32_t* to = other;
   std::int32_t k = 0;
   for (std::int32_t p = size; p-- > full;) {
     from[k++] = p;
@@ -89,23 +71,27 @@ std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, std::
   for (std::int32_t p = 0; p < full; ++p) {
     from[k++] = p;
   }
-  for (std::int32_t b = bytes; b-- > 0;) {
-    std::int32_t* const slot = count + 256 * b;
-    std::int32_t sum = 0;
-    for (std::int32_t c = 0; c < 256; ++c) {
-      sum += std::exchange(slot[c], sum);
+  for (const int shift : {0, 16}) {
+    std::fill_n(w.count, countWords, 0);
+    for (std::int32_t i = 0; i < size; ++i) {
+      ++w.count[((key[from[i]] >> shift) & 0xFFFFu) + 1];
+    }
+    for (std::int32_t b = 1; b < countWords; ++b) {
+      w.count[b] += w.count[b - 1];
     }
     for (std::int32_t i = 0; i < size; ++i) {
-      const std::int32_t p = from[i];
-      to[slot[p + b < size ? data[p + b] : 0]++] = p;
+      to[w.count[(key[from[i]] >> shift) & 0xFFFFu]++] = from[i];
     }
     std::swap(from, to);
   }
   std::int32_t groups = 0;
   for (std::int32_t start = 0; start < size;) {
+    const std::int32_t first = order[start];
     std::int32_t end = start + 1;
-    while (end < size && sameFirstBytes(data, size, bytes, order[end - 1], order[end])) {
-      ++end;
+    if (first < full) {
+      while (end < size && order[end] < full && key[order[end]] == key[first]) {
+        ++end;
+      }
     }
     for (std::int32_t i = start; i < end; ++i) {
       w.rank[order[i]] = start;
