@@ -55,18 +55,20 @@ const quarnelCore = (() => {
         unreadBytes: decoded ? f[10] : null,
         missingBytes: f[11],
       };
-      return {section: s, size: f[1], code: f[7], header: Array.from(f.slice(12, 22))};
+      return {section: s, size: f[1], code: f[7]};
     }
 
     // Walks bytes (the file from offset base on; atEnd when they reach its
-    // end). Gives the entries that lie whole in them and how far they went;
-    // a trailing-bytes entry ends the walk.
-    function walkSlice(bytes, base, atEnd, firstNumber) {
+    // end). Gives the entries that lie whole in them, at most limit of
+    // them, and how far they went; a trailing-bytes entry ends the walk.
+    // The limit keeps the objects made at once few when sections are tiny
+    // (a slice may hold hundreds of thousands).
+    function walkSlice(bytes, base, atEnd, firstNumber, limit = Infinity) {
       put(bytes);
       const entries = [];
       let at = 0;
       let trailingBytes = 0;
-      for (;;) {
+      while (entries.length < limit) {
         const n = M._qv_walk(buffer, bytes.length, at, atEnd ? 1 : 0, out);
         if (n === needMore || n === 0) {
           break;
@@ -110,7 +112,10 @@ const quarnelCore = (() => {
               output: M.HEAPU8.slice(output, output + unpacked)};
     }
 
-    return {walkSlice, decode, details, sliceBytes, entryMax};
+    // The bytes the module's memory takes now (it grows, never shrinks).
+    const memoryBytes = () => M.HEAPU8.length;
+
+    return {walkSlice, decode, details, memoryBytes, sliceBytes, entryMax};
   }
 
   return {make};

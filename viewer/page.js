@@ -9,7 +9,10 @@
     "ok": "#0072b2", "checksum mismatch": "#f0e442", "damaged": "#d55e00",
     "truncated": "#cc79a7", "empty": "#009e73", "trailing bytes": "#222222",
   };
-  const maxRows = 5000;  // table rows drawn at once; the totals count them all
+  // Table rows drawn at once; the totals count them all. A row costs the
+  // browser about 18 kB of its own heap, so that more would outweigh the
+  // columns of a million sections.
+  const maxRows = 1000;
 
   const source = $("workerSource").textContent;
   const worker = new Worker(URL.createObjectURL(new Blob([source], {type: "text/javascript"})));
@@ -29,8 +32,32 @@
     enumerable: true,
     get: () => (api.state === "ready" ? Array.from({length: count}, (_, i) => sectionAt(i)) : []),
   });
-  // Holds the walk before its next slice, or lets it go on.
-  api.holdWalk = (held) => worker.postMessage({type: "hold", held: Boolean(held)});
+  // Holds the walk after the next part of it the page is sent, or lets it
+  // go on. Holding gives a promise that settles once the walk waits (or
+  // has ended), so that a script sees the page with no part in flight.
+  let walkWaits = false;
+  let waiters = [];
+  api.holdWalk = (held) => {
+    worker.postMessage({type: "hold", held: Boolean(held)});
+    if (!held) {
+      walkWaits = false;
+      return Promise.resolve();
+    }
+    return walkWaits || api.state !== "working" ? Promise.resolve()
+      : new Promise((resolve) => waiters.push(resolve));
+  };
+  // Lets a held walk send one more part and wait again; a promise as above.
+  api.stepWalk = () => {
+    if (!walkWaits) return Promise.resolve();
+    walkWaits = false;
+    worker.postMessage({type: "step"});
+    return new Promise((resolve) => waiters.push(resolve));
+  };
+  function walkStopped(waits) {
+    walkWaits = waits;
+    for (const resolve of waiters) resolve();
+    waiters = [];
+  }
   window.quarnelViewer = api;
 
   function ask(message) {
@@ -69,31 +96,39 @@
     totals = {packed: 0, unpacked: 0, problems: 0};
   }
 
-  function append(s, size) {
-    if (count === room) {
-      room = Math.max(1024, room * 2);
+  // Appends the sections of a part of the walk: rows of numbers as the
+  // worker lays them out (rowFields per section; see worker.js).
+  const rowFields = 12;
+  function appendRows(rows, statuses, faults) {
+    const n = rows.length / rowFields;
+    if (count + n > room) {
+      room = Math.max(1024, room * 2, count + n);
       for (const [key, Type] of Object.entries(columnTypes)) {
         const a = new Type(room);
-        if (col[key]) a.set(col[key]);
+        if (col[key]) a.set(col[key].subarray(0, count));
         col[key] = a;
       }
     }
-    const i = count++;
-    col.offset[i] = s.offset;
-    col.size[i] = size;
-    col.ch[i] = s.ch;
-    col.checksum[i] = s.checksum;
-    col.computed[i] = s.computedChecksum === null ? -1 : s.computedChecksum;
-    col.packed[i] = s.packedSize;
-    col.unpacked[i] = s.unpackedSize;
-    col.ratio[i] = s.ratio === null ? NaN : s.ratio;
-    col.status[i] = nameIndex(statusNames, s.status);
-    col.fault[i] = nameIndex(faultNames, s.fault);
-    col.unread[i] = s.unreadBytes === null ? NaN : s.unreadBytes;
-    col.missing[i] = s.missingBytes;
-    totals.packed += s.packedSize;
-    totals.unpacked += s.unpackedSize;
-    if (s.status !== "ok") totals.problems += 1;
+    const status = statuses.map((name) => nameIndex(statusNames, name));
+    const fault = faults.map((name) => nameIndex(faultNames, name));
+    for (let k = 0, r = 0; k < n; ++k, r += rowFields) {
+      const i = count++;
+      col.offset[i] = rows[r];
+      col.size[i] = rows[r + 1];
+      col.ch[i] = rows[r + 2];
+      col.checksum[i] = rows[r + 3];
+      col.computed[i] = rows[r + 4];
+      col.packed[i] = rows[r + 5];
+      col.unpacked[i] = rows[r + 6];
+      col.ratio[i] = rows[r + 7];
+      col.status[i] = status[rows[r + 8]];
+      col.fault[i] = fault[rows[r + 9]];
+      col.unread[i] = rows[r + 10];
+      col.missing[i] = rows[r + 11];
+      totals.packed += rows[r + 5];
+      totals.unpacked += rows[r + 6];
+      if (statusNames[col.status[i]] !== "ok") totals.problems += 1;
+    }
   }
 
   const orNull = (v) => (Number.isNaN(v) ? null : v);
@@ -112,18 +147,20 @@
     const m = event.data;
     if (m.type === "progress") {
       const first = count;
-      for (const e of m.entries) append(e.section, e.size);
+      appendRows(m.rows, m.statuses, m.faults);
       paintCells(first, count);
       $("progress").value = m.total ? m.done / m.total : 1;
       $("summary").textContent = count + " sections, " + m.done + " of " + m.total + " bytes";
       scheduleDraw();
+    } else if (m.type === "held") {
+      walkStopped(true);
     } else if (m.type === "done") {
       api.trailingBytes = m.trailingBytes;
       api.state = "ready";
       $("progress").value = 1;
       $("summary").textContent = summaryText();
-      tableShown = null;  // the foot's verdict changes
       scheduleDraw();
+      walkStopped(false);
     } else if (m.type === "reply") {
       const resolve = pending.get(m.id);
       pending.delete(m.id);
@@ -146,8 +183,11 @@
     fileName = file.name;
     fileSize = file.size;
     clearSections();
+    walkStopped(false);  // the walk before ends
     selected = 0;
-    tableShown = null;
+    order = null;
+    bodyShown = null;
+    footShown = "";
     api.state = "working";
     api.trailingBytes = 0;
     mapSize();
@@ -189,15 +229,22 @@
     requestAnimationFrame(() => {
       drawQueued = false;
       drawMap();
-      if (tableDirty) drawTable(false);
+      if (tableDirty) drawTable();
     });
   }
 
-  // Well-packed sections (low ratio) are lighter; ratio 1 and above, full colour.
-  function shade(colour, ratio) {
+  const rgbOf = (colour) => [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
+
+  // Pixel p of px in colour rgb: lighter for a well-packed section (low
+  // ratio); ratio 1 and above, full colour. Written in place, as the map
+  // draws every pixel each frame.
+  function shadeInto(px, p, rgb, ratio) {
     const r = Number.isNaN(ratio) ? 1 : Math.min(1, Math.max(0, ratio));
     const k = 0.45 + 0.55 * r;
-    return [1, 3, 5].map((i) => Math.round(255 - (255 - parseInt(colour.slice(i, i + 2), 16)) * k));
+    px[p * 4] = Math.round(255 - (255 - rgb[0]) * k);
+    px[p * 4 + 1] = Math.round(255 - (255 - rgb[1]) * k);
+    px[p * 4 + 2] = Math.round(255 - (255 - rgb[2]) * k);
+    px[p * 4 + 3] = 255;
   }
 
   const map = $("map");
@@ -234,30 +281,34 @@
     const ranks = statusNames.map(rankOf);
     for (let i = first; i < end; ++i) {
       const r = ranks[col.status[i]];
-      const [from, to] = span(i, n);
+      const from = pixelOf(col.offset[i], n);
+      const to = Math.min(n, Math.max(from + 1, pixelOf(col.offset[i] + col.size[i], n)));
       for (let p = from; p < to; ++p) {
         if (r > cells.rank[p]) { cells.rank[p] = r; cells.section[p] = i; }
       }
     }
   }
 
+  let mapImage = null;
   function drawMap() {
     const [w, h] = mapSize();
     if (cells.w !== w || cells.h !== h) { clearCells(); paintCells(0, count); }
     const g = map.getContext("2d");
-    const image = g.createImageData(w, h);
+    // One image, kept while the map keeps its size: a frame makes no garbage.
+    if (!mapImage || mapImage.width !== w || mapImage.height !== h) mapImage = g.createImageData(w, h);
+    const image = mapImage;
     const px = image.data;
     const n = w * h;
     const trailingFrom = api.trailingBytes ? Math.max(0, pixelOf(fileSize - api.trailingBytes, n)) : n;
-    const trailing = shade(statusColours["trailing bytes"], 1);
+    const trailing = rgbOf(statusColours["trailing bytes"]);
+    const white = [255, 255, 255];
+    const hues = statusNames.map((name) => rgbOf(statusColours[name] || "#888888"));
     for (let p = 0; p < n; ++p) {
-      let rgb = [255, 255, 255];
-      if (p >= trailingFrom) rgb = trailing;
+      if (p >= trailingFrom) shadeInto(px, p, trailing, 1);
       else if (cells.rank[p] >= 0) {
         const i = cells.section[p];
-        rgb = shade(statusColours[statusNames[col.status[i]]] || "#888888", col.ratio[i]);
-      }
-      px[p * 4] = rgb[0]; px[p * 4 + 1] = rgb[1]; px[p * 4 + 2] = rgb[2]; px[p * 4 + 3] = 255;
+        shadeInto(px, p, hues[col.status[i]], col.ratio[i]);
+      } else shadeInto(px, p, white, 1);
     }
     g.putImageData(image, 0, 0);
     if (selected && selected <= count) {
@@ -361,22 +412,60 @@
     status: (i) => statusNames[col.status[i]],
   };
 
-  function rowsInOrder() {
-    if (sortKey === "number" && sortUp) {
-      return Array.from({length: Math.min(count, maxRows)}, (_, i) => i);
-    }
-    const value = sortValue[sortKey];
-    const order = new Uint32Array(count).map((_, i) => i);
-    order.sort((a, b) => {
+  // Sections by their key, up or down; equal keys in file order whichever
+  // way, so that an order is the same however its rows arrived.
+  function comparer(key, up) {
+    const value = sortValue[key];
+    return (a, b) => {
       const x = value(a), y = value(b);
-      const d = x === y ? a - b : x < y ? -1 : 1;
-      return sortUp ? d : -d;
-    });
-    return Array.from(order.subarray(0, maxRows));
+      return x === y ? a - b : (x < y) === up ? -1 : 1;
+    };
   }
 
-  // What the table's body shows: rebuilt when the order or the rows change.
-  let tableShown = null;
+  // The table's order of sections (from 0) other than file order, for the
+  // first `count` sections. Those that arrive later are sorted alone and
+  // merged in from the back, so that a frame of the walk costs the sort of
+  // its new rows and one pass, not a sort of all of them.
+  let order = null;  // {key, up, rows: Uint32Array (room to grow), count}
+
+  // Brings the order up to date with the sections seen; gives the first
+  // place in it that changed (its length when none did).
+  function updateOrder() {
+    if (!order || order.key !== sortKey || order.up !== sortUp) {
+      order = {key: sortKey, up: sortUp, rows: new Uint32Array(count), count: 0};
+    }
+    const have = order.count;
+    if (count === have) return have;
+    if (order.rows.length < count) {
+      const grown = new Uint32Array(Math.max(count, order.rows.length * 2));
+      grown.set(order.rows.subarray(0, have));
+      order.rows = grown;
+    }
+    const compare = comparer(sortKey, sortUp);
+    const fresh = new Uint32Array(count - have).map((_, k) => have + k).sort(compare);
+    const rows = order.rows;
+    let i = have - 1, j = fresh.length - 1, w = count - 1;
+    while (j >= 0) {
+      rows[w--] = i >= 0 && compare(rows[i], fresh[j]) > 0 ? rows[i--] : fresh[j--];
+    }
+    order.count = count;
+    return i + 1;
+  }
+
+  // The sections of the first rows (at most maxRows), in the table's order,
+  // and the first of them that changed since the rows were last given.
+  function rowsInOrder(shownBefore) {
+    const n = Math.min(count, maxRows);
+    if (sortKey === "number" && sortUp) {
+      return {rows: Array.from({length: n}, (_, i) => i), changedFrom: shownBefore};
+    }
+    const changedFrom = updateOrder();
+    return {rows: Array.from(order.rows.subarray(0, n)), changedFrom};
+  }
+
+  // What the table's body shows: {key, up, length}; its rows are made anew
+  // only when the order changes among them.
+  let bodyShown = null;
 
   function cellRow(cells, swatch) {
     const tr = document.createElement("tr");
@@ -394,21 +483,24 @@
     return tr;
   }
 
-  function drawTable(reorder = true) {
+  function drawTable() {
     tableDirty = false;
     for (const th of headRow.children) th.setAttribute("aria-sort", "none");
     const sorted = headRow.children[columns.findIndex((c) => c[1] === sortKey)];
     sorted.setAttribute("aria-sort", sortUp ? "ascending" : "descending");
-    const shown = sortKey + (sortUp ? "+" : "-") + Math.min(count, maxRows) +
-      (sortKey === "number" && sortUp ? "" : "/" + count);
-    if (reorder || shown !== tableShown) drawBody();
-    tableShown = shown;
+    const same = bodyShown && bodyShown.key === sortKey && bodyShown.up === sortUp;
+    const before = same ? bodyShown.length : 0;
+    const {rows, changedFrom} = rowsInOrder(before);
+    if (!same || changedFrom < rows.length || rows.length !== before) drawBody(rows);
+    bodyShown = {key: sortKey, up: sortUp, length: rows.length};
     drawFoot();
+    $("tableNote").textContent = count > maxRows
+      ? "showing " + maxRows + " of " + count + " rows in this order" : "";
   }
 
-  function drawBody() {
+  function drawBody(rows) {
     const body = document.createElement("tbody");
-    for (const i of rowsInOrder()) {
+    for (const i of rows) {
       const s = sectionAt(i);
       const tr = cellRow(columns.map((c) => c[2](s)), statusColours[s.status]);
       tr.tabIndex = 0;
@@ -424,14 +516,23 @@
     $("table").tBodies[0].replaceWith(body);
   }
 
+  // The totals, once the walk is done. While it goes on (the summary above
+  // counts), the foot stays as it is: a change in it lays out the whole
+  // table again, and a frame of the walk would leave all its rows' layout
+  // behind as garbage.
+  let footShown = "";
   function drawFoot() {
+    const shownNow = api.state === "ready" ? "ready" : "working";
+    if (shownNow === footShown) return;
+    footShown = shownNow;
     const {packed, unpacked} = totals;
     const problems = totals.problems +
       (api.state === "ready" && (api.trailingBytes || !count) ? 1 : 0);
     const foot = document.createElement("tfoot");
-    foot.append(cellRow(["total", "", "", "", "", String(packed), String(unpacked),
-      unpacked ? (packed / unpacked).toFixed(3) : "-",
-      api.state !== "ready" ? "walking…" : problems ? problems + (problems === 1 ? " problem" : " problems") : "ok"]));
+    foot.append(cellRow(api.state !== "ready" ? ["total", "", "", "", "", "", "", "", "walking…"]
+      : ["total", "", "", "", "", String(packed), String(unpacked),
+         unpacked ? (packed / unpacked).toFixed(3) : "-",
+         problems ? problems + (problems === 1 ? " problem" : " problems") : "ok"]));
     if (api.trailingBytes) {
       const tr = document.createElement("tr");
       const td = document.createElement("td");
@@ -441,8 +542,6 @@
       foot.append(tr);
     }
     $("table").tFoot.replaceWith(foot);
-    $("tableNote").textContent = count > maxRows
-      ? "showing " + maxRows + " of " + count + " rows in this order" : "";
   }
 
   // ---- Saving --------------------------------------------------------------

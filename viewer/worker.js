@@ -10,11 +10,22 @@ let file = null;
 let places = {count: 0, offset: new Float64Array(0), size: new Float64Array(0), code: new Uint8Array(0)};
 let walked = false;
 let generation = 0;
-// While held, the walk waits after each slice (scripts use it to look at
-// the page halfway through a walk, whatever the machine's speed).
+// Sections handed to the page in one message at most: a slice of tiny
+// sections is walked and sent in parts, so that neither side holds a
+// slice's worth of objects at once.
+const batchEntries = 16384;
+// While held, the walk waits after each part it sends (scripts use it to
+// look at the page halfway through a walk, whatever the machine's speed);
+// it says so to the page when it begins to wait.
 let held = false;
 let release = null;
-const gate = () => (held ? new Promise((go) => { release = go; }) : null);
+function gate() {
+  if (!held) {
+    return null;
+  }
+  postMessage({type: "held"});
+  return new Promise((go) => { release = go; });
+}
 const coreReady = QuarnelCodec().then((M) => { core = quarnelCore.make(M); });
 
 async function readBytes(from, to) {
@@ -37,6 +48,36 @@ function addPlace(offset, size, code) {
   places.count = i + 1;
 }
 
+// A part's sections go to the page as one buffer of numbers, moved rather
+// than copied, a row of rowFields per section: offset, bytes taken in the
+// file, CH, checksum, computed checksum (-1 for none), packed, unpacked,
+// ratio (NaN for none), status and fault (indices into the names sent
+// along), unread bytes (NaN for none), missing bytes.
+const rowFields = 12;
+let statusList = [];
+let faultList = [null];
+
+function nameIndex(names, name) {
+  const i = names.indexOf(name);
+  return i >= 0 ? i : names.push(name) - 1;
+}
+
+function rowsOf(entries) {
+  const rows = new Float64Array(entries.length * rowFields);
+  entries.forEach((e, k) => {
+    const s = e.section;
+    rows.set([s.offset, e.size, s.ch, s.checksum, s.computedChecksum === null ? -1 : s.computedChecksum,
+              s.packedSize, s.unpackedSize, s.ratio === null ? NaN : s.ratio,
+              nameIndex(statusList, s.status), nameIndex(faultList, s.fault),
+              s.unreadBytes === null ? NaN : s.unreadBytes, s.missingBytes], k * rowFields);
+  });
+  return rows;
+}
+
+// Lets messages in (a hold, a request for a section) between two parts of
+// one slice.
+const turn = () => new Promise((go) => setTimeout(go, 0));
+
 async function walk(mine) {
   let base = 0;
   let number = 1;
@@ -44,25 +85,44 @@ async function walk(mine) {
   const size = file.size;
   while (base < size) {
     const end = Math.min(size, base + core.sliceBytes + core.entryMax);
-    const bytes = await readBytes(base, end);
+    let bytes = await readBytes(base, end);
     if (mine !== generation) {
       return;
     }
-    const slice = core.walkSlice(bytes, base, end === size, number);
-    for (const e of slice.entries) {
-      addPlace(e.section.offset, e.size, e.code);
-      delete e.header;  // the page has no use for it
+    const from = base;
+    // The slice in parts of at most batchEntries sections; the entry a
+    // part stops short of begins the next part, or the next slice.
+    for (;;) {
+      const part = core.walkSlice(bytes, base, end === size, number, batchEntries);
+      if (part.used === 0) {
+        break;
+      }
+      for (const e of part.entries) {
+        addPlace(e.section.offset, e.size, e.code);
+      }
+      number += part.entries.length;
+      trailingBytes += part.trailingBytes;
+      base += part.used;
+      bytes = bytes.subarray(part.used);
+      const rows = rowsOf(part.entries);
+      postMessage({type: "progress", done: base, total: size, rows, statuses: statusList,
+                   faults: faultList}, [rows.buffer]);
+      await (gate() || turn());
+      if (mine !== generation) {
+        return;
+      }
+      if (part.entries.length < batchEntries) {
+        break;
+      }
     }
-    number += slice.entries.length;
-    trailingBytes = slice.trailingBytes;
-    base += slice.used;
-    postMessage({type: "progress", done: base, total: size, entries: slice.entries});
-    if (slice.used === 0) {
+    if (base === from) {
       break;  // cannot happen: a slice always holds a whole entry
     }
-    await gate();
-    if (mine !== generation) {
-      return;
+    // Its bytes are in the codec's memory now: the slice's buffer is let go
+    // at once rather than when the collector next runs, so that slices read
+    // quickly do not pile up.
+    if (bytes.buffer.transfer) {
+      bytes.buffer.transfer(0);
     }
   }
   walked = true;
@@ -97,8 +157,17 @@ async function answer(m) {
     }
     file = m.file;
     places = {count: 0, offset: new Float64Array(0), size: new Float64Array(0), code: new Uint8Array(0)};
+    statusList = [];
+    faultList = [null];
     walked = false;
     return walk(generation);
+  }
+  if (m.type === "step") {
+    if (release) {
+      release();  // held still: the walk waits again after one part
+      release = null;
+    }
+    return;
   }
   if (m.type === "hold") {
     held = m.held;

@@ -7,14 +7,21 @@ a 200 MB one and one of a million tiny sections. For each the page's sections mu
 request may leave the page. The sample's and the damaged file's downloads
 must be the bytes `extract` and `extract -c` write, and the sample's bytes
 are walked by keyboard. The large file's walk is held halfway, and the
-page must answer scripts and open a section meanwhile. A screenshot of
-each is saved in the artifact directory.
+page must answer scripts and open a section meanwhile; then it is walked
+a part at a time, and the page's memory (the page's and the worker's heaps,
+as the DevTools protocol counts them, and the codec's WebAssembly memory)
+measured after each part must stay far below the file's size, and what
+stays per section after the walk within a bound. The table sorted by each
+of several columns, while a file is walked and when it is done, must show
+the rows of a full sort. A screenshot of each is saved in the artifact
+directory, and the memory figures in memory.json there.
 
 Usage: browser_test.py QUARNEL_PACK PAGE ARTIFACT_DIR
 The browser is $CHROMIUM, or chromium on PATH.
 """
 import base64
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -89,8 +96,11 @@ class Browser:
         if event.get("method") == "Target.attachedToTarget":
             session = event["params"]["sessionId"]
             self.pending_sessions.append(session)
+            if event["params"]["targetInfo"]["type"] == "worker":
+                self.workers.append(session)
 
     pending_sessions = []
+    workers = []
 
     def close(self):
         try:
@@ -140,6 +150,8 @@ class Page:
         raise RuntimeError("the page never reached: " + what)
 
     def load(self, path):
+        # Emptied first: choosing the file the input holds already changes nothing.
+        self.eval("document.getElementById('file').value = ''")
         document = self.call("DOM.getDocument")["root"]["nodeId"]
         node = self.call("DOM.querySelector", nodeId=document, selector="#file")["nodeId"]
         self.call("DOM.setFileInputFiles", nodeId=node, files=[os.path.abspath(path)])
@@ -250,12 +262,127 @@ def fixtures(scratch):
     return made
 
 
+def sorting_fixture(scratch):
+    """About 40,000 sections of 48 kinds (their lengths, bytes and packing
+    differ) in a scrambled order, one in eight with its CH, checksum or a
+    data byte changed: a walk of three parts, and ties in every column."""
+    state = 99
+
+    def rand():
+        nonlocal state
+        state = (state * 1103515245 + 12345) % 2**31
+        return state >> 16
+
+    inputs = []
+    for k in range(48):
+        n = 1 + rand() % 300
+        data = [bytes(rand() & 0xFF for _ in range(n)), (b"abc%d " % k) * (n // 5 + 1),
+                bytes([k]) * n][k % 3]
+        inputs.append(os.path.join(scratch, "unit%d" % k))
+        with open(inputs[-1], "wb") as f:
+            f.write(data)
+    units = os.path.join(scratch, "units.dat")
+    made = run(pack, "create", "-q", units, *inputs)
+    if made.returncode != 0:
+        sys.exit("create failed: " + made.stderr.decode())
+    with open(units, "rb") as f:
+        data = f.read()
+    starts = [s["offset"] for s in listed(units)["sections"]] + [len(data)]
+    path = os.path.join(scratch, "sorting.dat")
+    with open(path, "wb") as out:
+        for _ in range(40000):
+            k = rand() % 48
+            piece = bytearray(data[starts[k]:starts[k + 1]])
+            change = rand() % 24
+            if change < 3 and len(piece) > 10:
+                piece[[0, 1, 10 + rand() % max(1, len(piece) - 10)][change]] ^= 0x21
+            out.write(piece)
+    return path
+
+
+# Columns to sort by, each way; the expected order is list --json's
+# sections sorted by the field, equal values in file order.
+SORT_CASES = [
+    ("packed", "ascending", lambda s: s["packedSize"]),
+    ("ratio", "descending", lambda s: -math.inf if s["ratio"] is None else s["ratio"]),
+    ("status", "ascending", lambda s: s["status"]),
+    ("computed", "descending", lambda s: -1 if s["computedChecksum"] is None else s["computedChecksum"]),
+    ("checksum", "ascending", lambda s: s["checksum"]),
+    ("unpacked", "descending", lambda s: s["unpackedSize"]),
+]
+TABLE_ROWS = 1000  # the rows the table shows at once
+BATCH_SECTIONS = 16384  # the sections the walk hands over at most in one part
+
+
+def sort_table(p, title, way):
+    """Clicks the column's title until the table is sorted that way."""
+    th = ("Array.from(document.querySelectorAll('#table thead th')).find((t) => t.textContent === %s)"
+          % json.dumps(title))
+    for _ in range(3):
+        if p.eval(th + ".getAttribute('aria-sort')") == way:
+            return
+        p.eval(th + ".click()")
+    raise RuntimeError("the table could not be sorted by %s, %s" % (title, way))
+
+
+def shown_rows(p):
+    """After two frames (the page draws once a frame): the count of sections
+    the page has, and the section numbers of the table's rows in order."""
+    p.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))", wait=True)
+    return json.loads(p.eval(
+        "JSON.stringify([parseInt(document.getElementById('summary').textContent, 10), "
+        "Array.from(document.querySelectorAll('#table tbody tr'), (tr) => Number(tr.cells[0].textContent))])"))
+
+
+def check_sorting(p, path):
+    """For each case, the table is sorted before the file is opened, and the
+    walk held after each part: at every stop and when it is done, the rows
+    must be the first of a full sort of the sections seen so far; flipping
+    the order once it is done must give the full sort the other way."""
+    sections = listed(path)["sections"]
+    faults = []
+
+    def expect(n, key, way):
+        return [s["number"] for s in sorted(sections[:n], key=key, reverse=way == "descending")][:TABLE_ROWS]
+
+    for title, way, key in SORT_CASES:
+        sort_table(p, title, way)
+        p.eval("quarnelViewer.holdWalk(true)")
+        p.load(path)
+        p.poll("quarnelViewer.state === 'working'", "the walk of the sorted file")
+        stops = 0
+        done = not p.eval("quarnelViewer.holdWalk(true).then(() => quarnelViewer.state === 'working')",
+                          wait=True)
+        while True:
+            n, rows = shown_rows(p)
+            stops += not done
+            if rows != expect(n, key, way):
+                faults.append("sorted by %s, %s, with %d sections: rows %s..., not %s..."
+                              % (title, way, n, rows[:8], expect(n, key, way)[:8]))
+            if done:
+                break
+            done = not p.eval("quarnelViewer.stepWalk().then(() => quarnelViewer.state === 'working')",
+                              wait=True)
+        p.eval("quarnelViewer.holdWalk(false)")
+        if stops < math.ceil(len(sections) / BATCH_SECTIONS):
+            faults.append("sorted by %s: the walk stopped %d times, not once a part" % (title, stops))
+        other = "ascending" if way == "descending" else "descending"
+        sort_table(p, title, other)
+        n, rows = shown_rows(p)
+        if n != len(sections) or rows != expect(n, key, other):
+            faults.append("sorted by %s, %s, once done: rows %s..., not %s..."
+                          % (title, other, rows[:8], expect(len(sections), key, other)[:8]))
+    sort_table(p, "section", "ascending")
+    return faults
+
+
 def check_file(p, name, path, scratch, large=False):
     faults = []
     expected = listed(path)
     p.poll("quarnelViewer.state === 'empty' || quarnelViewer.state === 'ready'", "a settled state")
     if large:
         p.eval("quarnelViewer.holdWalk(true)")
+        collect_garbage(p)  # what is measured during the walk is the walk's
     p.load(path)
     if large:
         # Halfway: the page answers, shows what it has and opens a section.
@@ -266,7 +393,7 @@ def check_file(p, name, path, scratch, large=False):
         if p.eval("quarnelViewer.state") != "working":
             faults.append("the walk went on while held")
         p.screenshot(name + "-walking")
-        p.eval("quarnelViewer.holdWalk(false)")
+        faults += check_memory(p, name, path, len(expected["sections"]))
     p.poll("quarnelViewer.state === 'ready'", "ready after " + name)
     # Names and bytes from the file are text on the page, never markup.
     if p.eval("document.getElementById('name').textContent") != os.path.basename(path):
@@ -306,6 +433,75 @@ def check_file(p, name, path, scratch, large=False):
     if p.eval("document.getElementById('markup') !== null || document.querySelector('img') !== null"):
         faults.append("markup from the file reached the page")
     p.screenshot(name)
+    return faults
+
+
+# What the page may take while it walks a file, and what it may keep after.
+# A slice of the file is 4 MB, the codec's memory 16 MB, the table's 1000
+# rows about 19 MB of the browser's heap; the page and the worker keep
+# columns of 71 bytes a section, in room that doubles as it fills.
+# The whole page at its largest: for the 200 MB file, well below its size
+# (were its slices kept, it would be above it); for the file of a million
+# tiny sections, a few hundred bytes a section, far below an object each.
+PEAK_BOUNDS = {
+    "large": lambda size, sections: 0.6 * size,
+    "many": lambda size, sections: 400 * sections,
+}
+WASM_BOUND = 32 << 20  # the codec's memory does not grow with the file
+KEPT_PER_SECTION = 160  # the heaps after the walk, over the empty page's
+
+
+def collect_garbage(p):
+    for session in (p.session, p.b.workers[-1]):
+        p.b.send("HeapProfiler.collectGarbage", session)
+
+
+def memory(p, collect=False):
+    """The page's memory now: the page's heap and the worker's (JavaScript
+    objects, the buffers behind typed arrays, the browser's own objects such
+    as the table's rows), and the codec's WebAssembly memory."""
+    worker = p.b.workers[-1]
+    if collect:
+        collect_garbage(p)
+    figures = {}
+    for side, session in (("page", p.session), ("worker", worker)):
+        use = p.b.send("Runtime.getHeapUsage", session)
+        figures[side + "_js"] = use["usedSize"] + use.get("backingStorageSize", 0)
+        figures[side + "_browser"] = use.get("embedderHeapUsedSize", 0)
+    figures["wasm"] = p.b.send("Runtime.evaluate", worker, expression="core.memoryBytes()",
+                               returnByValue=True)["result"]["value"]
+    figures["total"] = sum(figures.values())
+    return figures
+
+
+def check_memory(p, name, path, count):
+    """Walks the held file a part at a time, measuring the page after each;
+    the largest total must stay far below the file's size (so slices are
+    not kept), and the heaps after the walk must grow by at most a bound
+    per section."""
+    samples = []
+    p.eval("quarnelViewer.holdWalk(true)", wait=True)
+    while p.eval("quarnelViewer.state") == "working":
+        samples.append(memory(p))
+        p.eval("quarnelViewer.stepWalk()", wait=True)
+    p.eval("quarnelViewer.holdWalk(false)")
+    kept = memory(p, collect=True)
+    size = os.path.getsize(path)
+    peak = max(samples, key=lambda f: f["total"])
+    wasm = max(f["wasm"] for f in samples + [kept])
+    per_section = (kept["page_js"] + kept["worker_js"] - p.baseline["page_js"]
+                   - p.baseline["worker_js"]) / max(count, 1)
+    p.figures[name] = {"file_bytes": size, "sections": count, "parts_measured": len(samples),
+                       "peak": peak, "kept": kept, "kept_js_per_section": round(per_section, 1)}
+    faults = []
+    if len(samples) < 3:
+        faults.append("the walk was measured at %d points only" % len(samples))
+    if peak["total"] > PEAK_BOUNDS[name](size, count):
+        faults.append("the page took %d bytes for a file of %d: %s" % (peak["total"], size, peak))
+    if wasm > WASM_BOUND:
+        faults.append("the codec's memory grew to %d bytes" % wasm)
+    if per_section > KEPT_PER_SECTION:
+        faults.append("%.1f bytes kept per section" % per_section)
     return faults
 
 
@@ -435,12 +631,24 @@ def main():
             p.call("Page.navigate", url="file://" + page)
             p.poll("window.quarnelViewer && quarnelViewer.state === 'empty'", "the empty page")
             p.screenshot("empty")
+            p.baseline = memory(p, collect=True)
+            p.figures = {"empty": p.baseline}
+            t = time.monotonic()
+            failures += ["sorting: " + f for f in check_sorting(p, sorting_fixture(scratch))]
+            print("%-10s %6.1f s" % ("sorting", time.monotonic() - t))
             for name, path in files.items():
                 t = time.monotonic()
                 for fault in check_file(p, name, path, scratch, large=name in ("large", "many")):
                     failures.append("%s: %s" % (name, fault))
                 print("%-10s %6.1f s" % (name, time.monotonic() - t))
             p.call("Runtime.evaluate", expression="0")  # drain events
+            with open(os.path.join(artifacts, "memory.json"), "w") as f:
+                json.dump(p.figures, f, indent=1)
+            for name, f in p.figures.items():
+                if "peak" in f:
+                    print("%-10s %d sections, %d bytes: peak %d bytes, %.1f bytes kept per section"
+                          % (name, f["sections"], f["file_bytes"], f["peak"]["total"],
+                             f["kept_js_per_section"]))
         finally:
             browser.close()
         requests = [e["params"]["request"]["url"] for e in browser.events

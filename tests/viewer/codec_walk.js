@@ -2,7 +2,10 @@
 // command line and prints, one JSON line per file, what the page would
 // show: the sections as list --json gives them, the trailing bytes, each
 // section's decoded bytes and dump item, and the sound sections joined.
-// Usage: node codec_walk.js BUILD_DIR VIEWER_SOURCE_DIR SLICE FILE...
+// SLICE is the bytes a slice reaches, or SLICE:LIMIT to walk each slice in
+// parts of at most LIMIT sections, each part from where the last stopped,
+// as the page's worker does.
+// Usage: node codec_walk.js BUILD_DIR VIEWER_SOURCE_DIR SLICE[:LIMIT] FILE...
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -12,7 +15,8 @@ const QuarnelCodec = require(path.resolve(buildDir, "codec.js"));
 const quarnelCore = require(path.resolve(sourceDir, "codec_core.js"));
 
 QuarnelCodec().then((M) => {
-  const core = quarnelCore.make(M, Number(slice));
+  const [sliceBytes, limit] = slice.split(":").map(Number);
+  const core = quarnelCore.make(M, sliceBytes);
   for (const file of files) {
     const bytes = new Uint8Array(fs.readFileSync(file));
     const sections = [];
@@ -21,7 +25,7 @@ QuarnelCodec().then((M) => {
     for (let base = 0; base < bytes.length;) {
       const end = Math.min(bytes.length, base + core.sliceBytes + core.entryMax);
       const got = core.walkSlice(bytes.subarray(base, end), base, end === bytes.length,
-                                 sections.length + 1);
+                                 sections.length + 1, limit || Infinity);
       for (const e of got.entries) {
         sections.push(e.section);
         items.push(bytes.subarray(e.section.offset, e.section.offset + e.size));

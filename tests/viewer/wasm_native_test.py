@@ -44,10 +44,12 @@ def native(file, scratch):
 
 
 def web(slice_size):
+    """What the page's codec gives for every file, walked in slices of
+    slice_size bytes ("SIZE" or "SIZE:LIMIT", see codec_walk.js)."""
     got = {}
     # In batches, to keep each command line short.
     for i in range(0, len(files), 400):
-        p = run("node", walker, build_dir, viewer_src, str(slice_size), *files[i:i + 400])
+        p = run("node", walker, build_dir, viewer_src, slice_size, *files[i:i + 400])
         if p.returncode != 0:
             sys.exit("node failed: " + p.stderr.decode())
         for line in p.stdout.decode("utf-8", "surrogateescape").splitlines():
@@ -106,13 +108,15 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory() as scratch:
         files.extend(long_files(scratch))
-        runs = {size: web(size) for size in (1, 100, 1 << 22)}
+        # Sizes, and sizes with parts of a few sections (the worker's way
+        # with slices of many tiny sections).
+        runs = {size: web(size) for size in ("1", "100", str(1 << 22), "100:2", "%d:7" % (1 << 22))}
         for k, file in enumerate(files):
             expected = native(file, os.path.join(scratch, str(k)))
             for size, got in runs.items():
                 faults = compare(file, got[file], *expected)
                 for fault in faults:
-                    print("%s (slice %d): %s" % (file, size, fault))
+                    print("%s (slice %s): %s" % (file, size, fault))
                 failures += len(faults) > 0
     print("%d files, %d slice sizes, %d failures" % (len(files), len(runs), failures))
     return 1 if failures else 0
