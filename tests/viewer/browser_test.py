@@ -334,6 +334,12 @@ def shown_rows(p):
         "Array.from(document.querySelectorAll('#table tbody tr'), (tr) => Number(tr.cells[0].textContent))])"))
 
 
+def first_difference(got, want):
+    at = next((i for i, (g, w) in enumerate(zip(got, want)) if g != w), min(len(got), len(want)))
+    return "%d rows, %d wanted; from row %d: %s, not %s" % (len(got), len(want), at + 1,
+                                                        got[at:at + 6], want[at:at + 6])
+
+
 def check_sorting(p, path):
     """For each case, the table is sorted before the file is opened, and the
     walk held after each part: at every stop and when it is done, the rows
@@ -357,8 +363,8 @@ def check_sorting(p, path):
             n, rows = shown_rows(p)
             stops += not done
             if rows != expect(n, key, way):
-                faults.append("sorted by %s, %s, with %d sections: rows %s..., not %s..."
-                              % (title, way, n, rows[:8], expect(n, key, way)[:8]))
+                faults.append("sorted by %s, %s, with %d sections: %s"
+                              % (title, way, n, first_difference(rows, expect(n, key, way))))
             if done:
                 break
             done = not p.eval("quarnelViewer.stepWalk().then(() => quarnelViewer.state === 'working')",
@@ -370,8 +376,8 @@ def check_sorting(p, path):
         sort_table(p, title, other)
         n, rows = shown_rows(p)
         if n != len(sections) or rows != expect(n, key, other):
-            faults.append("sorted by %s, %s, once done: rows %s..., not %s..."
-                          % (title, other, rows[:8], expect(len(sections), key, other)[:8]))
+            faults.append("sorted by %s, %s, once done (%d sections): %s"
+                          % (title, other, n, first_difference(rows, expect(len(sections), key, other))))
     sort_table(p, "section", "ascending")
     return faults
 
