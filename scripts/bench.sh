@@ -100,7 +100,7 @@ done
 # scan over data that holds no sections (random bytes, the machine's
 # programs) and over an image one third sections: SCAN_BYTES (default
 # 256 MiB) each, SCAN_REPETITIONS (default 5) runs; -T 1 pinned to the
-# benchmark core, -T all cores unpinned. The image's line compares scan with
+# benchmark core, -T 8 and -T all cores unpinned. The image's line compares scan with
 # test of its sections alone plus scan of the rest.
 echo "== scan speed (wall time, median and range of ${SCAN_REPETITIONS:-5} runs)"
 scanBytes=${SCAN_BYTES:-268435456}
@@ -140,8 +140,10 @@ for input in random programs; do
   bytes=$(stat -c %s "$file")
   printf 'scan -T 1   %-9s %11d bytes  %s\n' "$input" "$bytes" \
     "$(timesOf taskset -c "$cpu" "$pack" scan -T 1 "$file" | rateOf "$bytes")"
-  printf 'scan -T %-3s %-9s %11d bytes  %s\n' "$(nproc)" "$input" "$bytes" \
-    "$(timesOf "$pack" scan -T "$(nproc)" "$file" | rateOf "$bytes")"
+  for threads in 8 "$(nproc)"; do
+    printf 'scan -T %-3s %-9s %11d bytes  %s\n' "$threads" "$input" "$bytes" \
+      "$(timesOf "$pack" scan -T "$threads" "$file" | rateOf "$bytes")"
+  done
 done
 printf 'image one third sections, scan -T 1:       %s\n' \
   "$(timesOf taskset -c "$cpu" "$pack" scan -T 1 "$scratch/image.bin" | secondsOf)"
