@@ -25,13 +25,16 @@ else()
 endif()
 include(GoogleTest)
 
-# quarnel_gtest(<target>): one test per test case, as GoogleTest lists them.
-# Under wine a process costs a fraction of a second to start, so there each
-# program runs once as a whole.
+# quarnel_gtest(<target> [PROPERTIES ...]): one test per test case, as
+# GoogleTest lists them. Under wine a process costs a fraction of a second
+# to start, so there each program runs once as a whole.
 function(quarnel_gtest target)
   if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
+    if(ARGN)
+      set_tests_properties(${target} ${ARGN})
+    endif()
   else()
-    gtest_discover_tests(${target})
+    gtest_discover_tests(${target} ${ARGN})
   endif()
 endfunction()

@@ -1,10 +1,11 @@
 // The real file system behind ExaminerIo.
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "examiner/examiner_io.h"
 #include "platform/descriptor_io.h"
+#include "platform/file_status.h"
 
 namespace quarnel {
 namespace {
@@ -14,11 +15,11 @@ std::FILE* openInputFile(const std::string& name) {
   if (fd < 0) {
     return nullptr;
   }
-  struct stat info {};
+  platform::FileStatus info;
   // Directories and streams that cannot seek (pipes, terminals) cannot be
   // walked: the walk starts by measuring the file.
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || ::lseek(fd, 0, SEEK_END) < 0 ||
-      ::lseek(fd, 0, SEEK_SET) < 0) {
+  if (!platform::statusOfDescriptor(fd, info) || info.kind == platform::FileKind::directory ||
+      !platform::seeksToStart(fd)) {
     ::close(fd);
     return nullptr;
   }
@@ -29,10 +30,6 @@ std::FILE* openInputFile(const std::string& name) {
   return file;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 int openOutputFile(const std::string& name, std::FILE* examined) {
   // Opened without truncation, so that the file being examined can be
   // recognised, under whatever name, before a byte of it is lost.
@@ -40,12 +37,14 @@ int openOutputFile(const std::string& name, std::FILE* examined) {
   if (fd < 0) {
     return -1;
   }
-  struct stat output {};
-  struct stat input {};
-  const bool known = ::fstat(fd, &output) == 0;
-  const bool isExamined = examined != nullptr && ::fstat(::fileno(examined), &input) == 0 &&
-                          known && sameFile(output, input);
-  if (!known || isExamined || (S_ISREG(output.st_mode) && ::ftruncate(fd, 0) != 0)) {
+  platform::FileStatus output;
+  platform::FileStatus input;
+  const bool known = platform::statusOfDescriptor(fd, output);
+  const bool isExamined = examined != nullptr &&
+                          platform::statusOfDescriptor(::fileno(examined), input) && known &&
+                          platform::sameFile(output.identity, input.identity);
+  if (!known || isExamined ||
+      (output.kind == platform::FileKind::regular && !platform::truncateFile(fd))) {
     ::close(fd);
     return -1;
   }

@@ -1,8 +1,7 @@
 // The progress line of a command: when it shows, what it counts to.
 #include "pack/command_progress.h"
 
-#include <sys/ioctl.h>
-#include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,9 @@
 
 #include "pack/shown_text.h"
 #include "pack/standard_streams.h"
+#include "platform/descriptor_io.h"
+#include "platform/file_status.h"
+#include "platform/terminal.h"
 
 namespace quarnel::pack {
 namespace {
@@ -20,16 +22,12 @@ constexpr std::uint64_t longestTick = 86'400'000;  // milliseconds: a day
 
 // Both standard output and standard error are the same terminal.
 bool outputSharesTheTerminal() {
-  struct stat out {};
-  struct stat err {};
-  return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
-         S_ISCHR(out.st_mode) && S_ISCHR(err.st_mode) && out.st_rdev == err.st_rdev;
+  return platform::sameTerminal(STDOUT_FILENO, STDERR_FILENO);
 }
 
 // The columns of the terminal on standard error; 0 when it does not say.
 std::size_t terminalWidth() {
-  struct winsize size {};
-  return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  return platform::terminalColumns(STDERR_FILENO);
 }
 
 // The milliseconds of the test hook's tick, when it is set to one.
@@ -66,13 +64,14 @@ ProgressClock tickingClock(std::chrono::milliseconds tick) {
 // The bytes from the position of the regular file open on fd to its end;
 // nothing when it is not a regular file.
 std::optional<std::uint64_t> sizeAhead(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  platform::FileStatus info;
+  if (!platform::statusOfDescriptor(fd, info) || info.kind != platform::FileKind::regular) {
     return std::nullopt;
   }
-  const off_t at = ::lseek(fd, 0, SEEK_CUR);
-  const off_t ahead = at < 0 || at > info.st_size ? 0 : info.st_size - at;
-  return static_cast<std::uint64_t>(ahead);
+  const std::int64_t at = platform::positionOf(fd);
+  return at < 0 || static_cast<std::uint64_t>(at) > info.size
+             ? 0
+             : info.size - static_cast<std::uint64_t>(at);
 }
 
 }  // namespace
@@ -108,14 +107,15 @@ std::optional<std::uint64_t> namedFilesSize(const std::vector<std::string>& name
       total += std::min(*size, eachAtMost);
       continue;
     }
-    struct stat info {};
-    if (::stat(name.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    platform::FileStatus info;
+    if (!platform::statusOfPath(name.c_str(), true, info) ||
+        info.kind == platform::FileKind::directory) {
       continue;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (info.kind != platform::FileKind::regular) {
       return std::nullopt;
     }
-    total += std::min(static_cast<std::uint64_t>(info.st_size), eachAtMost);
+    total += std::min(info.size, eachAtMost);
   }
   return total;
 }

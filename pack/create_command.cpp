@@ -9,9 +9,6 @@
 // in order, a piece at a time, and encoded on several threads; sections are
 // written and messages given in FILE order, so the result is the same for
 // any -T.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <new>
@@ -276,14 +273,14 @@ bool inputsOpen(const std::vector<std::string>& names) {
   bool allOpen = true;
   for (const std::string& name : names) {
     // Looked at, not opened: opening a FIFO would wait for its writer.
-    struct stat info {};
+    platform::FileStatus info;
     if (namesStandardStream(name)) {
       continue;
     }
-    if (::stat(name.c_str(), &info) != 0 || ::access(name.c_str(), R_OK) != 0) {
+    if (!platform::statusOfPath(name.c_str(), true, info) || !platform::mayRead(name.c_str())) {
       reportAboutFile(name, systemError(errno));
       allOpen = false;
-    } else if (S_ISDIR(info.st_mode)) {
+    } else if (info.kind == platform::FileKind::directory) {
       reportAboutFile(name, systemError(EISDIR));
       allOpen = false;
     }

@@ -1,14 +1,14 @@
-// POSIX calls behind the commands' file handling.
+// The platform's calls behind the commands' file handling.
 #include "pack/file_access.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/descriptor_io.h"
+#include "platform/file_names.h"
 
 namespace quarnel::pack {
 
@@ -26,10 +26,7 @@ FilePtr openForReading(const std::string& name, std::string& error) {
     return nullptr;
   }
   // A FIFO waits here for its writer, as it does for cat.
-  int fd = -1;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = platform::openToRead(name.c_str());
   if (fd < 0) {
     error = systemError(errno);
     return nullptr;
@@ -38,13 +35,13 @@ FilePtr openForReading(const std::string& name, std::string& error) {
 }
 
 FilePtr readingFrom(int fd, std::string& error) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  platform::FileStatus info;
+  if (!platform::statusOfDescriptor(fd, info)) {
     error = systemError(errno);
     ::close(fd);
     return nullptr;
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (info.kind == platform::FileKind::directory) {
     error = systemError(EISDIR);
     ::close(fd);
     return nullptr;
@@ -58,15 +55,11 @@ FilePtr readingFrom(int fd, std::string& error) {
 }
 
 FileIdentity identityOf(std::FILE* file) {
-  struct stat info {};
-  if (file == nullptr || ::fstat(::fileno(file), &info) != 0) {
+  platform::FileStatus info;
+  if (file == nullptr || !platform::statusOfDescriptor(::fileno(file), info)) {
     return {};
   }
-  return {true, info.st_dev, info.st_ino};
-}
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.known && b.known && a.device == b.device && a.inode == b.inode;
+  return info.identity;
 }
 
 bool makeDirectories(const std::string& path, std::string& error) {
@@ -86,17 +79,17 @@ bool makeDirectories(const std::string& path, std::string& error) {
     if (step.empty() || (end > 0 && path[end - 1] == '/')) {
       continue;  // the root, or a doubled slash
     }
-    if (::mkdir(step.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (!platform::makeFolder(step.c_str()) && errno != EEXIST) {
       error = systemError(errno);
       return false;
     }
   }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  platform::FileStatus info;
+  if (!platform::statusOfPath(path.c_str(), true, info)) {
     error = systemError(errno);
     return false;
   }
-  if (!S_ISDIR(info.st_mode)) {
+  if (info.kind != platform::FileKind::directory) {
     error = systemError(ENOTDIR);
     return false;
   }

@@ -3,14 +3,13 @@
 // Output files are in output_file.h.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/file_ptr.h"
+#include "platform/file_status.h"
 
 namespace quarnel::pack {
 
@@ -32,14 +31,10 @@ FilePtr openForReading(const std::string& name, std::string& error);
 // closed) when it is a directory or cannot be used.
 FilePtr readingFrom(int fd, std::string& error);
 
-struct FileIdentity {
-  bool known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
+using platform::FileIdentity;
+using platform::sameFile;
 
 FileIdentity identityOf(std::FILE* file);
-bool sameFile(const FileIdentity& a, const FileIdentity& b);
 
 // Creates path and any missing parents; true when it exists as a folder.
 bool makeDirectories(const std::string& path, std::string& error);

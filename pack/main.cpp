@@ -11,6 +11,7 @@
 #include "pack/messages.h"
 #include "pack/stack_room.h"
 #include "pack/standard_streams.h"
+#include "platform/program_arguments.h"
 #include "platform/standard_descriptors.h"
 
 namespace {
@@ -23,7 +24,7 @@ int runCommand(const quarnel::pack::PackOptions& options) {
 // The command line parsed, and the command it names run.
 int parseAndRun(int argc, char** argv) {
   using namespace quarnel::pack;
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> arguments = quarnel::platform::programArguments(argc, argv);
   const OptionsParse parsed = parseArguments(arguments);
   if (!parsed.usageError.empty()) {
     reportUsageError(parsed.usageError);
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   if (!quarnel::platform::ensureStandardDescriptors()) {
     return exitProblem;
   }
+  quarnel::platform::useBinaryStandardStreams();
   takeStackRoom();
   int status = exitProblem;
   try {

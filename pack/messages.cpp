@@ -1,8 +1,6 @@
 // Standard-error lines and the help text.
 #include "pack/messages.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -155,15 +153,16 @@ std::string describeMissingSection(std::uint64_t missing, std::uint64_t sectionC
          plural(sectionCount, "section", "sections");
 }
 
-std::string describeNotRegularFile(mode_t mode) {
-  const char* kind = S_ISDIR(mode)    ? "a directory"
-                     : S_ISLNK(mode)  ? "a symbolic link"
-                     : S_ISFIFO(mode) ? "a FIFO"
-                     : S_ISSOCK(mode) ? "a socket"
-                     : S_ISCHR(mode)  ? "a character device"
-                     : S_ISBLK(mode)  ? "a block device"
-                                      : "an entry of an unknown kind";
-  return std::string("is ") + kind + ", not a regular file; left as it is";
+std::string describeNotRegularFile(platform::FileKind kind) {
+  using platform::FileKind;
+  const char* shown = kind == FileKind::directory         ? "a directory"
+                      : kind == FileKind::symbolicLink    ? "a symbolic link"
+                      : kind == FileKind::fifo            ? "a FIFO"
+                      : kind == FileKind::socket          ? "a socket"
+                      : kind == FileKind::characterDevice ? "a character device"
+                      : kind == FileKind::blockDevice     ? "a block device"
+                                                          : "an entry of an unknown kind";
+  return std::string("is ") + shown + ", not a regular file; left as it is";
 }
 
 namespace {

@@ -7,14 +7,13 @@
 // (progress_line.cpp).
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <exception>
 #include <string>
 
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
+#include "platform/file_status.h"
 #include "quarnel/encode.h"
 
 namespace quarnel::pack {
@@ -119,7 +118,7 @@ inline constexpr const char* fileExists = "file exists (use -f to overwrite)";
 
 // An entry of that mode at an output name: "is a symbolic link, not a
 // regular file; left as it is".
-std::string describeNotRegularFile(mode_t mode);
+std::string describeNotRegularFile(platform::FileKind kind);
 
 // --- Standard output.
 

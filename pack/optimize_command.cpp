@@ -11,7 +11,7 @@
 // Sections are checked and re-encoded on several threads in batches and
 // written in file order, so OUT is the same for any -T. OUT takes IN's
 // permission bits, as a compressor's output takes its input's.
-#include <sys/stat.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -106,10 +106,11 @@ void writeSection(Optimization& o, const CheckedSection& s, const ReencodedSecti
 // A named OUT gets the permission bits of an IN that is a regular file
 // named on the command line; standard input gives it the usual ones.
 void takePermissionsOf(const std::string& inName, std::FILE* in, WholeOutput& out) {
-  struct stat info {};
-  if (!out.toStandardOutput && !namesStandardStream(inName) && ::fstat(::fileno(in), &info) == 0 &&
-      S_ISREG(info.st_mode)) {
-    out.file.mode = info.st_mode & 0777;
+  platform::FileStatus info;
+  if (!out.toStandardOutput && !namesStandardStream(inName) &&
+      platform::statusOfDescriptor(::fileno(in), info) &&
+      info.kind == platform::FileKind::regular) {
+    out.file.mode = info.permissions & 0777;
   }
 }
 

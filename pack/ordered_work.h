@@ -27,9 +27,6 @@
 // the workers it has take its share, with the same results.
 #pragma once
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -39,25 +36,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/interrupt_cleanup.h"
+
 namespace quarnel::pack {
 
 inline constexpr std::size_t slotsPerThread = 2;
 
 namespace ordered_work_detail {
 
-// Blocks every signal on this thread while it lives, for the threads it
-// starts to inherit.
-struct AllSignalsBlocked {
-  sigset_t before;
-  AllSignalsBlocked() {
-    sigset_t every;
-    sigfillset(&every);
-    pthread_sigmask(SIG_BLOCK, &every, &before);
-  }
-  ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
-  AllSignalsBlocked(const AllSignalsBlocked&) = delete;
-  AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
-};
+using platform::AllSignalsBlocked;
 
 // The workers of one run. However the run ends, normally or by an
 // exception, the destructor tells them to stop and joins them: a

@@ -1,10 +1,7 @@
-// Temporary files put in place with rename(2), or without -f by a rename
-// that cannot replace (platform/rename_no_replace.h).
+// Temporary files put in place by a rename that replaces, or without -f by
+// one that cannot (platform/rename_no_replace.h).
 #include "pack/output_file.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +9,9 @@
 
 #include "pack/messages.h"
 #include "pack/signal_cleanup.h"
+#include "platform/descriptor_io.h"
+#include "platform/file_names.h"
+#include "platform/permissions.h"
 #include "platform/rename_no_replace.h"
 
 namespace quarnel::pack {
@@ -22,59 +22,42 @@ std::string folderOf(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
-// The umask can only be read by setting it, so it is read once, on the
-// calling thread at its first output file; worker threads make no files.
-mode_t currentUmask() {
-  static const mode_t mask = [] {
-    const mode_t read = ::umask(0);
-    ::umask(read);
-    return read;
-  }();
-  return mask;
-}
-
-constexpr mode_t permissionBits = 0777;
+constexpr unsigned permissionBits = 0777;
 
 // out's bits, less those the regular file it is to replace lacks.
-mode_t finalPermissions(const OutputFile& out, bool replace) {
-  struct stat info {};
-  if (replace && ::lstat(out.finalPath.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    return out.mode & info.st_mode & permissionBits;
+unsigned finalPermissions(const OutputFile& out, bool replace) {
+  platform::FileStatus info;
+  if (replace && platform::statusOfPath(out.finalPath.c_str(), false, info) &&
+      info.kind == platform::FileKind::regular) {
+    return out.mode & info.permissions & permissionBits;
   }
   return out.mode & permissionBits;
 }
 
-void syncFolder(const std::string& folder) {
-  // Makes the new name durable; a failure here loses nothing already named.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 }  // namespace
 
-mode_t newFilePermissions() {
-  return static_cast<mode_t>(0666) & ~currentUmask();
+// The mask is read on the calling thread at its first output file; worker
+// threads make no files.
+unsigned newFilePermissions() {
+  return 0666U & ~platform::creationMask();
 }
 
 std::string outputProblem(const std::string& path, bool replace, FileIdentity* existing) {
   if (holdsNul(path)) {
     return systemError(EINVAL);
   }
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
+  platform::FileStatus info;
+  if (!platform::statusOfPath(path.c_str(), false, info)) {
     return errno == ENOENT ? "" : systemError(errno);
   }
-  if (!S_ISREG(info.st_mode)) {
-    return describeNotRegularFile(info.st_mode);
+  if (info.kind != platform::FileKind::regular) {
+    return describeNotRegularFile(info.kind);
   }
   if (!replace) {
     return fileExists;
   }
   if (existing != nullptr) {
-    *existing = {true, info.st_dev, info.st_ino};
+    *existing = info.identity;
   }
   return "";
 }
@@ -84,7 +67,7 @@ OutputFile::~OutputFile() {
     ::close(fd);
   }
   if (!placed && !tempPath.empty()) {
-    ::unlink(tempPath.c_str());
+    platform::removeFile(tempPath.c_str());
   }
   forgetTemporary(record);
 }
@@ -111,7 +94,8 @@ bool startOutput(const std::string& finalPath, OutputFile& out, std::string& err
 }
 
 bool finishOutput(OutputFile& out, bool replace, std::string& error) {
-  if (::fchmod(out.fd, finalPermissions(out, replace)) != 0 || ::fsync(out.fd) != 0) {
+  if (!platform::setPermissions(out.fd, finalPermissions(out, replace)) ||
+      !platform::syncFile(out.fd)) {
     error = systemError(errno);
     return false;
   }
@@ -127,7 +111,7 @@ bool finishOutput(OutputFile& out, bool replace, std::string& error) {
     return false;
   }
   const bool renamed = replace
-                           ? ::rename(out.tempPath.c_str(), out.finalPath.c_str()) == 0
+                           ? platform::renameReplacing(out.tempPath.c_str(), out.finalPath.c_str())
                            : platform::renameNoReplace(out.tempPath.c_str(), out.finalPath.c_str());
   if (!renamed) {
     const int cause = errno;
@@ -140,7 +124,8 @@ bool finishOutput(OutputFile& out, bool replace, std::string& error) {
   out.placed = true;
   forgetTemporary(out.record);
   out.record = -1;
-  syncFolder(folderOf(out.finalPath));
+  // Makes the new name durable; a failure here loses nothing already named.
+  platform::syncFolder(folderOf(out.finalPath).c_str());
   return true;
 }
 

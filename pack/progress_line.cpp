@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "pack/messages.h"
+#include "platform/terminal.h"
 
 namespace quarnel::pack {
 namespace {
@@ -95,7 +96,7 @@ void startCount(ProgressLine& line, std::string label, std::optional<std::uint64
 }
 
 bool standardErrorIsTerminal() {
-  return ::isatty(STDERR_FILENO) == 1;
+  return platform::isTerminal(STDERR_FILENO);
 }
 
 std::string timeLeftText(std::uint64_t seconds) {

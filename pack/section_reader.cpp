@@ -2,12 +2,15 @@
 // with positioned reads.
 #include "pack/section_reader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/descriptor_io.h"
+#include "platform/file_status.h"
+#include "platform/positioned_read.h"
 
 namespace quarnel::pack {
 namespace {
@@ -36,10 +39,7 @@ std::size_t readBlock(std::FILE* file, std::uint8_t* into, std::size_t size, int
 std::size_t readAt(int file, std::uint64_t at, std::uint8_t* into, std::size_t size, int& error) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = pread(file, into + got, size - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
+    const std::int64_t n = platform::readAt(file, into + got, size - got, at + got);
     if (n < 0) {
       error = errno;
       break;
@@ -57,9 +57,10 @@ std::size_t readAt(int file, std::uint64_t at, std::uint8_t* into, std::size_t s
 SectionReader startReadingHeadersFirst(std::FILE* file) {
   SectionReader reader = startReading(file);
   const int descriptor = fileno(file);
-  struct stat status {};
-  const off_t start = descriptor < 0 ? -1 : lseek(descriptor, 0, SEEK_CUR);
-  if (start >= 0 && fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+  platform::FileStatus status;
+  const std::int64_t start = descriptor < 0 ? -1 : platform::positionOf(descriptor);
+  if (start >= 0 && platform::statusOfDescriptor(descriptor, status) &&
+      status.kind == platform::FileKind::regular) {
     reader.headersFirstFile = descriptor;
     reader.headersFirstBase = static_cast<std::uint64_t>(start);
   }
@@ -144,11 +145,11 @@ ReadStep readNextSection(SectionReader& reader, SectionRecord& record) {
 }
 
 std::optional<std::uint64_t> countSectionsAhead(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+  platform::FileStatus info;
+  if (!platform::statusOfDescriptor(fd, info) || info.kind != platform::FileKind::regular) {
     return std::nullopt;
   }
-  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t size = info.size;
   // Headers are read a block at a time, so that a file of many small
   // sections costs few reads.
   std::vector<std::uint8_t> block(64 * 1024);
@@ -157,11 +158,8 @@ std::optional<std::uint64_t> countSectionsAhead(int fd) {
   std::uint64_t count = 0;
   for (std::uint64_t at = 0; size - at >= sectionHeaderSize;) {
     if (at < blockStart || at + sectionHeaderSize > blockStart + blockLength) {
-      ssize_t got = -1;
-      do {
-        got = ::pread(fd, block.data(), block.size(), static_cast<off_t>(at));
-      } while (got < 0 && errno == EINTR);
-      if (got < static_cast<ssize_t>(sectionHeaderSize)) {
+      const std::int64_t got = platform::readAt(fd, block.data(), block.size(), at);
+      if (got < static_cast<std::int64_t>(sectionHeaderSize)) {
         return std::nullopt;  // a failed read, or the file shrank
       }
       blockStart = at;

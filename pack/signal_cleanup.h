@@ -1,16 +1,19 @@
 // Temporary files that no signal but SIGKILL and the crash signals leaves
 // behind: SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
-// SIGUSR2, SIGXCPU and SIGXFSZ remove them.
+// SIGUSR2, SIGXCPU and SIGXFSZ remove them, and on Windows Ctrl-C,
+// Ctrl-Break and a closed console do (platform/interrupt_cleanup.h).
 // Their names are recorded, before the files exist, in fixed static
 // storage; the handler does nothing but unlink(2) the recorded names and
 // then end the process by the same signal, so the parent sees it die as it
 // would have without the handler. A signal that was ignored when the
 // handlers were installed (nohup, a background job) stays ignored.
 //
-// The handler must run on the thread that creates the files, between its
-// steps: worker threads block every signal (see ordered_work.h), and the
-// creation itself runs with those signals blocked, so a signal never
-// falls between a file's creation and the record of its name.
+// On POSIX the handler must run on the thread that creates the files,
+// between its steps: worker threads block every signal (see
+// ordered_work.h), and the creation itself runs with those signals
+// blocked, so a signal never falls between a file's creation and the
+// record of its name. On Windows the creation holds the lock the handler
+// takes.
 #pragma once
 
 #include <string>

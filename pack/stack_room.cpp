@@ -1,9 +1,9 @@
 // Growing the stack by touching every page of a large local array.
 #include "pack/stack_room.h"
 
-#include <sys/resource.h>
-
 #include <cstddef>
+
+#include "platform/stack_limit.h"
 
 namespace quarnel::pack {
 namespace {
@@ -26,12 +26,8 @@ constexpr std::size_t pageBytes = 4096;
 }  // namespace
 
 void takeStackRoom() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_STACK, &limit) != 0) {
-    return;
-  }
   // Below this the stack could not hold the room and the run on top of it.
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= 2 * stackRoom) {
+  if (platform::stackMayGrowTo(2 * stackRoom)) {
     touchStack();
   }
 }

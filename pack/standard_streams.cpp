@@ -1,13 +1,12 @@
 // Standard input and output behind the name "-".
 #include "pack/standard_streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/descriptor_io.h"
+#include "platform/terminal.h"
 
 namespace quarnel::pack {
 
@@ -23,7 +22,7 @@ FilePtr openInput(const std::string& name, std::string& error) {
   if (!namesStandardStream(name)) {
     return openForReading(name, error);
   }
-  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  const int fd = platform::duplicateDescriptor(STDIN_FILENO);
   if (fd < 0) {
     error = systemError(errno);
     return nullptr;
@@ -32,25 +31,23 @@ FilePtr openInput(const std::string& name, std::string& error) {
 }
 
 bool standardOutputIsTerminal() {
-  return ::isatty(STDOUT_FILENO) == 1;
+  return platform::isTerminal(STDOUT_FILENO);
 }
 
 FileIdentity standardOutputFile() {
-  struct stat info {};
-  if (::fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) {
+  platform::FileStatus info;
+  if (!platform::statusOfDescriptor(STDOUT_FILENO, info) ||
+      info.kind != platform::FileKind::regular) {
     return {};
   }
-  return {true, info.st_dev, info.st_ino};
+  return info.identity;
 }
 
 FileIdentity identityOfInput(const std::string& name) {
-  struct stat info {};
-  const int status =
-      namesStandardStream(name) ? ::fstat(STDIN_FILENO, &info) : ::stat(name.c_str(), &info);
-  if (status != 0) {
-    return {};
-  }
-  return {true, info.st_dev, info.st_ino};
+  platform::FileStatus info;
+  const bool known = namesStandardStream(name) ? platform::statusOfDescriptor(STDIN_FILENO, info)
+                                               : platform::statusOfPath(name.c_str(), true, info);
+  return known ? info.identity : FileIdentity{};
 }
 
 bool standardOutputIsAnInput(const std::vector<std::string>& names) {

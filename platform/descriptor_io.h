@@ -1,5 +1,7 @@
-// Descriptor-level calls both tools need: an open that never waits and a
-// write that delivers everything or says how far it got.
+// Descriptor-level calls both tools need: opens that never wait or that
+// wait as cat does, a write that delivers everything or says how far it
+// got, and the few other calls on a descriptor. Names are UTF-8; on Windows
+// every descriptor is in binary mode and none is inherited.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,27 @@ namespace quarnel::platform {
 // a peer from hanging the open; it is cleared at once, since every later
 // read or write is meant to block. Returns -1 with errno set on failure.
 int openWithoutWaiting(const char* path, int flags);
+
+// Opens path read-only, waiting (as cat does) for a FIFO's writer and
+// retrying an interrupted open. -1 with errno set on failure.
+int openToRead(const char* path);
+
+// A new descriptor for the file open on fd, not inherited by programs this
+// one starts; -1 with errno set.
+int duplicateDescriptor(int fd);
+
+// Whether fd's file can be sought in, both to its end and back to its start
+// (pipes and terminals cannot). Leaves the position at the start.
+bool seeksToStart(int fd);
+
+// The position of fd, or -1.
+std::int64_t positionOf(int fd);
+
+// Makes fd's written bytes durable; false with errno set.
+bool syncFile(int fd);
+
+// Empties the regular file open on fd; false with errno set.
+bool truncateFile(int fd);
 
 struct WriteOutcome {
   std::size_t written = 0;  // bytes the system accepted

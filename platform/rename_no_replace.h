@@ -1,4 +1,5 @@
-// Putting a finished file at a name that must not already exist.
+// Putting a finished file at its name: one that must not already exist, or
+// (with -f) one whose file it replaces. Names are UTF-8.
 #pragma once
 
 namespace quarnel::platform {
@@ -13,7 +14,13 @@ bool renameNoReplace(const char* from, const char* to);
 // The same by link(2), which cannot replace either, and unlink(2) of from.
 // A file system without hard links fails the link (EPERM, EOPNOTSUPP) and
 // nothing moves: there is no other way to take a name without the risk of
-// replacing what another process put there meanwhile.
+// replacing what another process put there meanwhile. (On Windows the
+// link is CreateHardLink.)
 bool renameByLink(const char* from, const char* to);
+
+// Gives the file at from the name to, replacing a file there: rename(2);
+// on Windows MoveFileEx with MOVEFILE_REPLACE_EXISTING, since its rename
+// refuses an existing name. False with errno set.
+bool renameReplacing(const char* from, const char* to);
 
 }  // namespace quarnel::platform

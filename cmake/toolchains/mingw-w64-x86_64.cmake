@@ -16,8 +16,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The tools are not ported yet: only the library and its tests are built.
-set(QUARNEL_BUILD_TOOLS OFF CACHE BOOL "Build quarnel and quarnel-pack")
+
+
 
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
   OUTPUT_VARIABLE quarnel_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -27,3 +27,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
   env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
   "WINEPATH=${quarnel_gcc_runtime}\;/usr/x86_64-w64-mingw32/lib"
   ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${QUARNEL_WINE})
+# The same as a shell command, for launchers that leave the standard
+# streams as they are (see tests/CMakeLists.txt).
+set(QUARNEL_WINE_COMMAND
+  "env WINEDEBUG=-all 'WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix' 'WINEPATH=${quarnel_gcc_runtime};/usr/x86_64-w64-mingw32/lib' '${QUARNEL_WINE}'")

@@ -34,7 +34,16 @@ TEST(DescribeFailure, NamesEachKindOfException) {
        "out of memory"},
       {"system_error", [] { throw std::system_error(EAGAIN, std::generic_category()); },
        "Resource temporarily unavailable"},
-      {"thread start", [] { throw std::system_error(ENOMEM, std::system_category(), "thread"); },
+      // On Windows the system category holds Windows error codes, not errno
+      // values; a thread that cannot start is reported by an errno value.
+      {"thread start",
+       [] {
+#if defined(_WIN32)
+         throw std::system_error(ENOMEM, std::generic_category(), "thread");
+#else
+         throw std::system_error(ENOMEM, std::system_category(), "thread");
+#endif
+       },
        "Cannot allocate memory"},
       {"runtime_error", [] { throw std::runtime_error("a rule broken"); },
        "unexpected failure: a rule broken"},

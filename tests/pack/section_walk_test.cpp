@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -324,7 +328,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A pipe cannot be read twice, so its count is not known ahead.
 TEST(CountAhead, IsUnknownForAPipe) {
   int ends[2];
+#if defined(_WIN32)
+  ASSERT_EQ(::_pipe(ends, 4096, _O_BINARY), 0);
+#else
   ASSERT_EQ(::pipe(ends), 0);
+#endif
   EXPECT_EQ(countSectionsAhead(ends[0]), std::nullopt);
   ::close(ends[0]);
   ::close(ends[1]);

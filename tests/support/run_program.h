@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,4 +178,25 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// The program an end-to-end test runs: the one built beside the tests, or,
+// when QUARNEL_TEST_PROGRAMS names a folder, the launcher of that name in
+// it, which runs the same program of another build (scripts/test.sh runs
+// the tests so against the Windows build's programs, under wine). The path
+// stays valid for the whole run.
+inline const char* programUnderTest(const char* name, const char* built) {
+  const char* folder = std::getenv("QUARNEL_TEST_PROGRAMS");
+  if (folder == nullptr || *folder == '\0') {
+    return built;
+  }
+  static std::map<std::string, std::string> launchers;
+  return launchers.try_emplace(name, std::string(folder) + "/" + name).first->second.c_str();
+}
+
 }  // namespace quarnel::test
+
+#if defined(QUARNEL_PACK_BUILT_PATH)
+#define QUARNEL_PACK_PATH ::quarnel::test::programUnderTest("quarnel-pack", QUARNEL_PACK_BUILT_PATH)
+#endif
+#if defined(QUARNEL_BUILT_PATH)
+#define QUARNEL_PATH ::quarnel::test::programUnderTest("quarnel", QUARNEL_BUILT_PATH)
+#endif

@@ -22,6 +22,34 @@ int openWithoutWaiting(const char* path, int flags) {
   return fd;
 }
 
+int openToRead(const char* path) {
+  int fd = -1;
+  do {
+    fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int duplicateDescriptor(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+bool seeksToStart(int fd) {
+  return ::lseek(fd, 0, SEEK_END) >= 0 && ::lseek(fd, 0, SEEK_SET) >= 0;
+}
+
+std::int64_t positionOf(int fd) {
+  return ::lseek(fd, 0, SEEK_CUR);
+}
+
+bool syncFile(int fd) {
+  return ::fsync(fd) == 0;
+}
+
+bool truncateFile(int fd) {
+  return ::ftruncate(fd, 0) == 0;
+}
+
 WriteOutcome writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   WriteOutcome outcome;
   while (outcome.written < size) {

@@ -32,4 +32,8 @@ bool renameNoReplace(const char* from, const char* to) {
   return renameByLink(from, to);
 }
 
+bool renameReplacing(const char* from, const char* to) {
+  return ::rename(from, to) == 0;
+}
+
 }  // namespace quarnel::platform

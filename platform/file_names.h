@@ -1,0 +1,25 @@
+// Names in folders: a new file under a unique name, a folder, a removal,
+// and making a folder's entries durable. Names are UTF-8.
+#pragma once
+
+namespace quarnel::platform {
+
+// Creates a new file, mode 0600, open for reading and writing and not
+// inherited, at pathTemplate, whose last six characters ("XXXXXX") are
+// replaced in place by ones that make the name new. -1 with errno set on
+// failure. On Windows the file is open with delete sharing, so that
+// removeFile can take it away while it is still being written.
+int createUniqueFile(char* pathTemplate);
+
+// Removes the name path. Safe in a POSIX signal handler (unlink(2)).
+bool removeFile(const char* path);
+
+// Makes the folder path; false with errno set (EEXIST when the name is
+// taken).
+bool makeFolder(const char* path);
+
+// Makes the entries of the folder path durable; best effort. Windows has
+// no such call: the rename is made with write-through instead.
+void syncFolder(const char* path);
+
+}  // namespace quarnel::platform

@@ -1,0 +1,90 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/file_names.h"
+#include "platform/wide_names.h"
+
+namespace quarnel::platform {
+namespace {
+
+constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";  // case-blind names
+
+// Six characters from a value that differs for every try of every process.
+void fillName(char* at, std::uint64_t value) {
+  for (int i = 0; i < 6; ++i) {
+    at[i] = letters[value % (sizeof letters - 1)];
+    value /= sizeof letters - 1;
+  }
+}
+
+}  // namespace
+
+int createUniqueFile(char* pathTemplate) {
+  const std::size_t length = std::strlen(pathTemplate);
+  if (length < 6 || std::strcmp(pathTemplate + length - 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  static std::uint64_t tries = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const std::uint64_t seed = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
+                               static_cast<std::uint64_t>(now.QuadPart) ^
+                               (++tries * 0x9e3779b97f4a7c15ULL);
+    fillName(pathTemplate + length - 6, seed ^ (seed >> 29));
+    const std::wstring name = widened(pathTemplate);
+    if (name.empty()) {
+      errno = EINVAL;
+      return -1;
+    }
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) {
+        continue;
+      }
+      errno = errnoOfLastError();
+      return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+    if (fd < 0) {
+      CloseHandle(handle);
+      DeleteFileW(name.c_str());
+      errno = EMFILE;
+      return -1;
+    }
+    _setmode(fd, _O_BINARY);
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool removeFile(const char* path) {
+  const std::wstring name = widened(path);
+  if (name.empty() || !DeleteFileW(name.c_str())) {
+    errno = name.empty() ? EINVAL : errnoOfLastError();
+    return false;
+  }
+  return true;
+}
+
+bool makeFolder(const char* path) {
+  const std::wstring name = widened(path);
+  if (name.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  return ::_wmkdir(name.c_str()) == 0;
+}
+
+void syncFolder(const char*) {}
+
+}  // namespace quarnel::platform

@@ -1,0 +1,16 @@
+// Reading at a position without moving the descriptor's own position
+// (pread(2) on POSIX; ReadFile with an offset on Windows, which does move
+// it, so no caller mixes these reads with reads at the position).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quarnel::platform {
+
+// Up to size bytes of fd's file from offset into bytes. Returns the count
+// read, 0 at the end of the file, -1 with errno set on failure; an
+// interrupted read is retried.
+std::int64_t readAt(int fd, std::uint8_t* bytes, std::size_t size, std::uint64_t offset);
+
+}  // namespace quarnel::platform
