@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "platform/descriptor_io.h"
+#include "platform/file_status.h"
 #include "platform/wide_names.h"
 
 namespace quarnel::platform {
@@ -23,8 +24,16 @@ int openWithoutWaiting(const char* path, int flags) {
   return ::_wopen(name.c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
+// Windows refuses to open a folder as a file (EACCES); it is said to be
+// one, as on POSIX.
 int openToRead(const char* path) {
-  return openWithoutWaiting(path, _O_RDONLY);
+  const int fd = openWithoutWaiting(path, _O_RDONLY);
+  FileStatus status;
+  if (fd < 0 && errno == EACCES && statusOfPath(path, true, status) &&
+      status.kind == FileKind::directory) {
+    errno = EISDIR;
+  }
+  return fd;
 }
 
 int duplicateDescriptor(int fd) {

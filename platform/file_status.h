@@ -32,7 +32,9 @@ struct FileStatus {
   FileIdentity identity;
 };
 
-// The file at path (UTF-8); a symbolic link itself unless followLinks.
+// The file at path (UTF-8); a symbolic link itself unless followLinks. On
+// Windows a reserved device name (NUL, CON, COM1, ... with any extension, in
+// any folder) is a character device.
 // False with errno set when there is none or it cannot be looked at.
 bool statusOfPath(const char* path, bool followLinks, FileStatus& status);
 

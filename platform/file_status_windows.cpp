@@ -4,7 +4,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cctype>
 #include <cerrno>
+#include <string>
 
 #include "platform/file_status.h"
 #include "platform/wide_names.h"
@@ -25,8 +27,18 @@ bool statusOfHandle(HANDLE handle, bool isLinkItself, FileStatus& status) {
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) {
-    errno = errnoOfLastError();
-    return false;
+    // Some handles a program is given (wine's for a file redirected to
+    // standard input) tell their size but not their identity: a file of
+    // unknown identity, which is never taken for another.
+    LARGE_INTEGER size{};
+    if (type != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+      errno = errnoOfLastError();
+      return false;
+    }
+    status.kind = FileKind::regular;
+    status.permissions = 0666U;
+    status.size = static_cast<std::uint64_t>(size.QuadPart);
+    return true;
   }
   const DWORD attributes = info.dwFileAttributes;
   status.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && isLinkItself
@@ -41,12 +53,46 @@ bool statusOfHandle(HANDLE handle, bool isLinkItself, FileStatus& status) {
   return true;
 }
 
+// Whether the last step of path is one of the names that mean a device in
+// every folder: CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 (in any case, with
+// any extension), CONIN$ and CONOUT$. Such a name is never a file.
+bool namesADevice(const char* path) {
+  const char* step = path;
+  for (const char* at = path; *at != '\0'; ++at) {
+    if (*at == '/' || *at == '\\' || *at == ':') {
+      step = at + 1;
+    }
+  }
+  std::string stem;
+  for (const char* at = step; *at != '\0' && *at != '.' && *at != ':'; ++at) {
+    stem.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*at))));
+  }
+  while (!stem.empty() && stem.back() == ' ') {
+    stem.pop_back();
+  }
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
+      stem == "CONOUT$") {
+    return true;
+  }
+  return stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
 }  // namespace
 
 bool statusOfPath(const char* path, bool followLinks, FileStatus& status) {
+  if (*path == '\0') {
+    errno = ENOENT;
+    return false;
+  }
+  if (namesADevice(path)) {
+    status = {};
+    status.kind = FileKind::characterDevice;
+    return true;
+  }
   const std::wstring name = widened(path);
   if (name.empty()) {
-    errno = *path == '\0' ? ENOENT : EINVAL;
+    errno = EINVAL;
     return false;
   }
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);

@@ -30,4 +30,4 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
 # The same as a shell command, for launchers that leave the standard
 # streams as they are (see tests/CMakeLists.txt).
 set(QUARNEL_WINE_COMMAND
-  "env WINEDEBUG=-all 'WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix' 'WINEPATH=${quarnel_gcc_runtime};/usr/x86_64-w64-mingw32/lib' '${QUARNEL_WINE}'")
+  "env LC_ALL=C.UTF-8 WINEDEBUG=-all 'WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix' 'WINEPATH=${quarnel_gcc_runtime};/usr/x86_64-w64-mingw32/lib' '${QUARNEL_WINE}'")
