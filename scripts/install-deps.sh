@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
   libbenchmark-dev libzstd-dev liblz4-dev python3 python3-pytest python3-venv python3-setuptools
   python3-wheel zstd xz-utils gzip time pkg-config dpkg-dev
-  lintian file g++-aarch64-linux-gnu qemu-user mingw-w64 wine wine64 emscripten chromium)
+  lintian file g++-aarch64-linux-gnu qemu-user mingw-w64 wine wine64 zip unzip emscripten chromium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

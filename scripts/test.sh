@@ -7,7 +7,8 @@
 # with the arm64 cross compiler (run under qemu-aarch64), the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, quarnel-pack's tests
 # under ThreadSanitizer, a bounded run of every fuzz target from its
-# corpus, and the library cross-built for Windows with its tests under wine.
+# corpus, and the library and programs cross-built for Windows with their
+# tests, and the end-to-end tests of the programs, under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -95,12 +96,16 @@ cmake --build build/fuzz
 FUZZ_SECONDS=${FUZZ_SECONDS:-45} ctest --test-dir build/fuzz -L fuzz-smoke --no-tests=error \
   --output-on-failure -j "$(nproc)"
 echo "== Windows x86-64 (mingw-w64, tests under wine)"
-# The library (quarnel.dll and libquarnel.a) and its tests cross-built with
-# mingw-w64, the tests run under wine; the tools are not ported yet, so the
-# tests that run them are not built. The wine prefix is made once, before
-# the tests start side by side in it.
+# The library (quarnel.dll and libquarnel.a), both programs and the tests
+# that need no POSIX call cross-built with mingw-w64, the tests run under
+# wine. The wine prefix is made once, before the tests start side by side
+# in it. Then the release build's end-to-end tests run the Windows
+# programs (build/windows/launch/), but for those labelled posix-only.
 cmake -S . -B build/windows -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build/windows
 WINEDEBUG=-all WINEPREFIX="$PWD/build/windows/wine-prefix" wineboot --init >/dev/null 2>&1
 ctest --test-dir build/windows --no-tests=error --output-on-failure -j "$(nproc)"
+QUARNEL_TEST_PROGRAMS="$PWD/build/windows/launch" QUARNEL_TEST_PROGRAMS_SYSTEM=windows \
+  ctest --test-dir build/release -L e2e -LE posix-only --no-tests=error --output-on-failure \
+  -j "$(nproc)"
