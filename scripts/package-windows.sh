@@ -19,6 +19,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/build/CMakeCache.tx
 name=quarnel-$version-windows-x86_64
 stage=$dir/$name
 cmake --install "$dir/build" --prefix "$stage" >/dev/null
+# The Python module loads the Linux library, and bash completion has no
+# place on Windows.
+rm -rf "$stage/lib/python3" "$stage/share/bash-completion"
 # The runtime of the POSIX-threads compilers: C++, unwinding, threads.
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 cp "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" \
