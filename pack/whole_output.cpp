@@ -1,5 +1,6 @@
 // Writing an output whole.
 #include "pack/whole_output.h"
+#include "platform/file_names.h"
 
 #include <cerrno>
 #include <vector>
@@ -24,7 +25,7 @@ bool startWholeOutput(const std::string& name, bool force, WholeOutput& output, 
     if (output.streamed) {
       return true;
     }
-    output.spool.reset(std::tmpfile());
+    output.spool.reset(platform::openScratchFile());
     if (output.spool == nullptr) {
       error = systemError(errno);
       return false;

@@ -2,7 +2,14 @@
 // and making a folder's entries durable. Names are UTF-8.
 #pragma once
 
+#include <cstdio>
+
 namespace quarnel::platform {
+
+// A new file with no name, open for reading and writing in binary mode,
+// gone when closed: the system's temporary folder holds it meanwhile.
+// nullptr with errno set on failure.
+std::FILE* openScratchFile();
 
 // Creates a new file, mode 0600, open for reading and writing and not
 // inherited, at pathTemplate, whose last six characters ("XXXXXX") are

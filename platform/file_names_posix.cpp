@@ -7,6 +7,10 @@
 
 namespace quarnel::platform {
 
+std::FILE* openScratchFile() {
+  return std::tmpfile();
+}
+
 int createUniqueFile(char* pathTemplate) {
   return ::mkostemp(pathTemplate, O_CLOEXEC);
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/file_names.h"
 #include "platform/wide_names.h"
@@ -65,6 +66,35 @@ int createUniqueFile(char* pathTemplate) {
   }
   errno = EEXIST;
   return -1;
+}
+
+// The C library's tmpfile makes its file in the root of the current drive,
+// where a user without administrator rights may not write; this one makes
+// it in the user's temporary folder and takes its name away at once (the
+// file is open with delete sharing, so it lives on until closed).
+std::FILE* openScratchFile() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const std::string inFolder = narrowed(folder);
+  if (inFolder.empty()) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::string path = inFolder + "quarnel-XXXXXX";
+  const int fd = createUniqueFile(path.data());
+  if (fd < 0) {
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "w+b");
+  if (file == nullptr) {
+    _close(fd);
+  }
+  removeFile(path.c_str());
+  return file;
 }
 
 bool removeFile(const char* path) {

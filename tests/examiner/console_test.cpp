@@ -1,6 +1,7 @@
 // The console reads, one script at a time: what each read returns, what it
 // leaves pending for the next one.
 #include "examiner/console.h"
+#include "platform/file_names.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,10 @@ class ConsoleReads : public testing::TestWithParam<ConsoleCase> {};
 
 TEST_P(ConsoleReads, ReturnWhatWasTypedAndLeaveTheRestPending) {
   const ConsoleCase& c = GetParam();
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = std::tmpfile();
+  std::FILE* in = platform::openScratchFile();
+  std::FILE* out = platform::openScratchFile();
   ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
   std::fwrite(c.script.data(), 1, c.script.size(), in);
   std::rewind(in);
   Console console{in, out, {}};

@@ -4,6 +4,7 @@
 // wipe that leaves the row empty, the time left as the given clock has it,
 // a new count per file, and a line cut to the row's width.
 #include "pack/progress_line.h"
+#include "platform/file_names.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,14 @@ using namespace std::string_literals;
 // A terminal stand-in and a clock that moves only when told.
 class Progress : public testing::Test {
  protected:
-  Progress() : out_(std::tmpfile()) {}
+  Progress() : out_(platform::openScratchFile()) {}
   ~Progress() override {
     wipeProgressLine();  // the row is kept across lines: leave it empty
-    std::fclose(out_);
+    if (out_ != nullptr) {
+      std::fclose(out_);
+    }
   }
+  void SetUp() override { ASSERT_NE(out_, nullptr) << "no scratch file"; }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 

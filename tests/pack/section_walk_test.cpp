@@ -14,6 +14,7 @@
 #include "pack/section_batch.h"
 #include "pack/section_check.h"
 #include "pack/section_reader.h"
+#include "platform/file_names.h"
 #include "tests/support/bit_stream.h"
 #include "tests/support/sections.h"
 
@@ -47,7 +48,11 @@ struct Walk {
 // temporary one is), headers first with the data read as a batch would.
 Walk walkOnce(const std::string& bytes, bool headersFirst) {
   Walk result;
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = platform::openScratchFile();
+  if (file == nullptr) {
+    ADD_FAILURE() << "no scratch file";
+    return result;
+  }
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
   // The count ahead, taken first, must agree with the walk on every file.
@@ -174,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(SectionWalk, BatchChecks, testing::ValuesIn(keepCases),
 // sections before it count, the reader fails with the read's error, and
 // what was read ahead is passed over.
 TEST_P(BatchChecks, AFailedDataReadEndsAHeadersFirstWalkThere) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = platform::openScratchFile();
+  ASSERT_NE(file, nullptr);
   const std::string bytes = sampleFile() + sampleFile();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::rewind(file);
@@ -224,7 +230,8 @@ TEST_P(BatchChecks, HoldWhatCheckSectionGives) {
   const std::string bytes = sampleFile() + makeSection(5, 0, 84, cut) +
                             makeSection(5, xorOf(one) ^ 1, 1, one) + sampleFile() +
                             makeSection(5, xorOf(one), 1, one, 13);
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = platform::openScratchFile();
+  ASSERT_NE(file, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   for (const bool headersFirst : {false, true}) {
     SCOPED_TRACE(headersFirst ? "headers first" : "plain");

@@ -2,6 +2,7 @@
 // making the ones after it stale, one piece at a time until a full one, and
 // the end found even when the last piece fills its section exactly.
 #include "pack/split_stream.h"
+#include "platform/file_names.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,11 @@ namespace {
 // A stream over size bytes (byte i is i mod 251) in a temporary file.
 SplitStream streamOver(std::size_t size) {
   SplitStream stream;
-  stream.file.reset(std::tmpfile());
+  stream.file.reset(platform::openScratchFile());
+  if (stream.file == nullptr) {
+    ADD_FAILURE() << "no scratch file";
+    return stream;
+  }
   for (std::size_t i = 0; i < size; ++i) {
     std::fputc(static_cast<int>(i % 251), stream.file.get());
   }
