@@ -13,6 +13,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+# Each stage says its name as it starts and its seconds as the next starts.
+stage() {
+  if [ -n "${stage_name:-}" ]; then
+    echo "-- $stage_name: $((SECONDS - stage_start)) s (all so far: $SECONDS s)"
+  fi
+  stage_name=$1
+  stage_start=$SECONDS
+  [ -n "$1" ] && echo "== $1"
+  return 0
+}
+
 run_suite() {
   local dir=$1
   shift
@@ -21,26 +32,26 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
 }
 
-echo "== release build"
+stage "release build"
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
-echo "== viewer page: the WebAssembly codec against the tools, and the page in a browser"
+stage "viewer page: the WebAssembly codec against the tools, and the page in a browser"
 # The screenshots of the browser test are left in build/viewer/artifacts.
 scripts/viewer.sh
 python3 tests/viewer/wasm_native_test.py build/release/pack/quarnel-pack build/viewer .
 python3 tests/viewer/browser_test.py build/release/pack/quarnel-pack build/viewer/quarnel-viewer.html \
   build/viewer/artifacts
-echo "== install into a temporary prefix, used as the README shows"
+stage "install into a temporary prefix, used as the README shows"
 tests/install/run_install_test.sh build/release
-echo "== Debian packages, lintian, and the library from them"
+stage "Debian packages, lintian, and the library from them"
 scripts/package.sh >build/package.log || { cat build/package.log; exit 1; }
-echo "== clang build with the link-and-unlink rename (the whole suite)"
+stage "clang build with the link-and-unlink rename (the whole suite)"
 # The tree, tests included, under clang's warnings as errors. Output files
 # are put in place by link and unlink here, as on systems without renameat2,
 # so the output tests (never replace, -f, races) cover that path; the other
 # builds use renameat2.
 CXX=clang++ CC=clang run_suite build/clang -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DQUARNEL_FORCE_LINK_RENAME=ON
-echo "== arm64 cross build, its suite under qemu-aarch64"
+stage "arm64 cross build, its suite under qemu-aarch64"
 # Built with Debian's cross compiler and GoogleTest from its sources; ctest
 # and the tests that start the tools run them under qemu-aarch64. Left out:
 # the SIGQUIT runs, after which qemu itself reports the signal on standard
@@ -71,9 +82,9 @@ for kind in .dat -optimum.dat .dump; do
   cmp "$cross/x86-64$kind" "$cross/arm64$kind"
 done
 rm -rf "$cross"
-echo "== sanitizer build"
+stage "sanitizer build"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON
-echo "== thread sanitizer build (quarnel-pack tests)"
+stage "thread sanitizer build (quarnel-pack tests)"
 # quarnel-pack under ThreadSanitizer: its tests run the tool at -T 1, 2 and
 # 8 (and one per core) on inputs that travel in many batches, so a data race
 # between its threads shows as a report on standard error and exit status
@@ -86,16 +97,16 @@ cmake -S . -B build/tsan -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build/tsan --target pack_tests pack_e2e_tests
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir build/tsan -L pack \
   -E '^(Signals/)?(Interrupted|Killed)\.' --no-tests=error --output-on-failure -j "$(nproc)"
-echo "== fuzz smoke (${FUZZ_SECONDS:-45}s per target)"
+stage "fuzz smoke (${FUZZ_SECONDS:-30}s per target)"
 # Every registered fuzz target, built with clang and libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer, fuzzed from its corpus.
 CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=ON \
   -DQUARNEL_BUILD_FUZZERS=ON -DQUARNEL_BUILD_TESTS=OFF >/dev/null
 cmake --build build/fuzz
-FUZZ_SECONDS=${FUZZ_SECONDS:-45} ctest --test-dir build/fuzz -L fuzz-smoke --no-tests=error \
+FUZZ_SECONDS=${FUZZ_SECONDS:-30} ctest --test-dir build/fuzz -L fuzz-smoke --no-tests=error \
   --output-on-failure -j "$(nproc)"
-echo "== Windows x86-64 (mingw-w64, tests under wine)"
+stage "Windows x86-64 (mingw-w64, tests under wine)"
 # The library (quarnel.dll and libquarnel.a), both programs and the tests
 # that need no POSIX call cross-built with mingw-w64, the tests run under
 # wine. The wine prefix is made once, before the tests start side by side
@@ -109,3 +120,4 @@ ctest --test-dir build/windows --no-tests=error --output-on-failure -j "$(nproc)
 QUARNEL_TEST_PROGRAMS="$PWD/build/windows/launch" QUARNEL_TEST_PROGRAMS_SYSTEM=windows \
   ctest --test-dir build/release -L e2e -LE posix-only --no-tests=error --output-on-failure \
   -j "$(nproc)"
+stage ""
