@@ -15,9 +15,11 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "quarnel/encode.h"
 #include "tests/support/run_program.h"
 
 namespace quarnel::test {
@@ -180,6 +182,19 @@ inline Files merged(Files given, const Files& written) {
     given[name] = bytes;
   }
   return given;
+}
+
+// One sound section of size bytes drawn from five letters by seed: small
+// sections that differ from seed to seed, for placing in test files.
+inline std::string lettersSection(std::uint32_t seed, std::size_t size) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> content(size);
+  for (std::uint8_t& b : content) {
+    b = static_cast<std::uint8_t>('a' + random() % 5);
+  }
+  const EncodedSection encoded = encodeSection(content);
+  EXPECT_EQ(encoded.status, EncodeStatus::ok);
+  return {encoded.bytes.begin(), encoded.bytes.end()};
 }
 
 }  // namespace quarnel::test

@@ -15,21 +15,11 @@ namespace quarnel {
 namespace {
 
 using test::Files;
+using test::lettersSection;
 using test::runPack;
 using test::snapshot;
 using test::TempFolder;
 using test::writeFiles;
-
-std::string section(std::uint32_t seed, std::size_t size) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> content(size);
-  for (std::uint8_t& b : content) {
-    b = static_cast<std::uint8_t>('a' + random() % 5);
-  }
-  const EncodedSection encoded = encodeSection(content);
-  EXPECT_EQ(encoded.status, EncodeStatus::ok);
-  return {encoded.bytes.begin(), encoded.bytes.end()};
-}
 
 // Four sections of different sizes, and where each starts in the file.
 struct Sample {
@@ -41,7 +31,7 @@ struct Sample {
 Sample sample() {
   Sample s;
   for (std::uint32_t i = 0; i < 4; ++i) {
-    s.sections.push_back(section(i + 1, 300 + 150 * i));
+    s.sections.push_back(lettersSection(i + 1, 300 + 150 * i));
     s.offsets.push_back(s.file.size());
     s.file += s.sections.back();
   }
@@ -211,10 +201,10 @@ const ReportCase reportCases[] = {
 std::vector<std::string> reportSections() {
   std::vector<std::string> sections;
   for (std::uint32_t i = 0; i < 5; ++i) {
-    sections.push_back(section(i + 1, 300 + 150 * i));
+    sections.push_back(lettersSection(i + 1, 300 + 150 * i));
   }
-  sections.push_back(section(8, 2));
-  sections.push_back(section(9, 3));
+  sections.push_back(lettersSection(8, 2));
+  sections.push_back(lettersSection(9, 3));
   return sections;
 }
 
@@ -361,7 +351,7 @@ TEST(ScanCommand, FindsRunsInAnImage) {
   image.replace(1000, pair.size(), pair);
   const std::size_t last = image.size() - s.sections[3].size();
   image.replace(last, s.sections[3].size(), s.sections[3]);
-  const std::string tiny = section(9, 1);  // one byte: a section of a few bytes
+  const std::string tiny = lettersSection(9, 1);  // one byte: a section of a few bytes
   ASSERT_LT(tiny.size(), 64u);
   image.replace(9000, tiny.size(), tiny);
   TempFolder folder;

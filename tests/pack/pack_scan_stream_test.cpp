@@ -25,20 +25,10 @@ namespace quarnel {
 namespace {
 
 using test::Files;
+using test::lettersSection;
 using test::ProgramRun;
 using test::RunSetup;
 using test::TempFolder;
-
-std::string section(std::uint32_t seed, std::size_t size) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> content(size);
-  for (std::uint8_t& b : content) {
-    b = static_cast<std::uint8_t>('a' + random() % 5);
-  }
-  const EncodedSection encoded = encodeSection(content);
-  EXPECT_EQ(encoded.status, EncodeStatus::ok);
-  return {encoded.bytes.begin(), encoded.bytes.end()};
-}
 
 unsigned decodedSize(const std::string& section) {
   return static_cast<unsigned>(static_cast<unsigned char>(section[4]) << 8 |
@@ -93,15 +83,15 @@ struct Image {
 Image image() {
   std::vector<std::string> pool;
   for (std::uint32_t i = 0; i < 900; ++i) {
-    pool.push_back(section(i + 1, 200 + i % 7 * 40));
+    pool.push_back(lettersSection(i + 1, 200 + i % 7 * 40));
   }
   Image m;
   m.runs.push_back({0, {pool[0]}});
   m.runs.push_back({20000, {pool[1], pool[2]}});
   // Sections of a few bytes: one alone, shown only with --all, and two
   // that chain.
-  m.runs.push_back({25000, {section(2001, 2)}});
-  m.runs.push_back({26000, {section(2002, 3), section(2003, 2)}});
+  m.runs.push_back({25000, {lettersSection(2001, 2)}});
+  m.runs.push_back({26000, {lettersSection(2002, 3), lettersSection(2003, 2)}});
   m.runs.push_back({30000, {pool[3]}});
   m.runs.push_back({30000 + pool[3].size() + 1, {pool[4]}});
   m.runs.push_back({40000, {pool.begin() + 5, pool.begin() + 895}});
@@ -194,7 +184,7 @@ TEST_P(AtEveryBlockSize, RecoverKeepsTheSameSectionsAndReportsTheSameRanges) {
   std::string kept;
   std::string err;
   for (std::uint32_t i = 0; i < 1200; ++i) {
-    std::string s = section(i + 1000, 150 + i % 11 * 30);
+    std::string s = lettersSection(i + 1000, 150 + i % 11 * 30);
     if (i % 97 == 5) {
       s[8] = '\0';
       s[9] = '\5';
@@ -302,9 +292,9 @@ TEST(ScanMemory, StaysFlatOnALargeInputFromAPipe) {
   constexpr int repeats = 256;
   constexpr std::size_t chunkBytes = std::size_t{1} << 20;
   constexpr std::uint64_t limit = std::uint64_t{40} << 20;
-  const std::string a = section(1, 400);
-  const std::string b = section(2, 500);
-  const std::string c = section(3, 600);
+  const std::string a = lettersSection(1, 400);
+  const std::string b = lettersSection(2, 500);
+  const std::string c = lettersSection(3, 600);
   std::string chunk(chunkBytes, '\0');
   chunk.replace(1000, a.size(), a);
   chunk.replace(1000 + a.size(), b.size(), b);
