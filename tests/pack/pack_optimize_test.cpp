@@ -171,8 +171,8 @@ TEST(Optimize, ShrinksGreedySectionsToTheOptimumAndKeepsTheRest) {
   EXPECT_EQ(decoded(out.substr(optimalProse.size() + broken.size(), optimalBinary.size())), binary);
 }
 
-TEST(Optimize, SameOutAtEveryThreadCount) {
-  // Enough sections for several batches, sound and broken mixed.
+// Enough sections for several batches, sound and broken mixed.
+std::string manySections() {
   std::string in;
   for (unsigned i = 0; i < 300; ++i) {
     std::string section =
@@ -182,6 +182,11 @@ TEST(Optimize, SameOutAtEveryThreadCount) {
     }
     in += section;
   }
+  return in;
+}
+
+TEST(Optimize, SameOutAtEveryThreadCount) {
+  const std::string in = manySections();
   TempFolder folder;
   writeFiles(folder.path(), {{"in.dat", in}});
   const test::ProgramRun one = runPack({"optimize", "-T", "1", "in.dat", "one.dat"}, folder.path());
@@ -288,19 +293,6 @@ std::string repeated(const std::string& s, std::size_t times) {
     out += s;
   }
   return out;
-}
-
-std::string manySections() {
-  std::string in;
-  for (unsigned i = 0; i < 300; ++i) {
-    std::string section =
-        greedySection(text(i, 40 + i % 90), {static_cast<std::uint8_t>(i), 0, 0, 1});
-    if (i % 17 == 5) {
-      section[1] = static_cast<char>(section[1] ^ 1);
-    }
-    in += section;
-  }
-  return in;
 }
 
 struct StreamCase {
