@@ -21,11 +21,15 @@ BOOL WINAPI cleanUpOnControl(DWORD event) {
     case CTRL_SHUTDOWN_EVENT:
       AcquireSRWLockExclusive(&cleanupLock);
       theCleanup();
+      // Ended here, with the status the system's own handler gives, so that
+      // no caller can take an interrupted run for a finished one (under
+      // wine the default handler was seen to end it with status 0).
+      TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
       break;
     default:
       break;
   }
-  return FALSE;  // the next handler, the system's, ends the process
+  return FALSE;  // the next handler, the system's, deals with the rest
 }
 
 }  // namespace

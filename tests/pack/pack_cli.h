@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -195,6 +196,13 @@ inline std::string lettersSection(std::uint32_t seed, std::size_t size) {
   const EncodedSection encoded = encodeSection(content);
   EXPECT_EQ(encoded.status, EncodeStatus::ok);
   return {encoded.bytes.begin(), encoded.bytes.end()};
+}
+
+// Whether the programs under test are the Windows build's, run under wine
+// (scripts/test.sh sets QUARNEL_TEST_PROGRAMS_SYSTEM=windows then).
+inline bool programsRunOnWindows() {
+  const char* system = std::getenv("QUARNEL_TEST_PROGRAMS_SYSTEM");
+  return system != nullptr && std::string(system) == "windows";
 }
 
 }  // namespace quarnel::test

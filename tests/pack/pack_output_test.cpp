@@ -414,6 +414,42 @@ TEST_P(Interrupted, CreateRemovesItsTemporaryFileAndDiesByTheSignal) {
   }
 }
 
+// The Windows counterpart of the signals above: wine hands a SIGINT to the
+// program as the console's Ctrl-C. create removes its temporary file,
+// leaves an existing OUT as it was and ends with STATUS_CONTROL_C_EXIT,
+// whose low byte wine gives its parent as the exit status.
+TEST(ConsoleInterrupt, CreateRemovesItsTemporaryFileAndEndsAsInterrupted) {
+  if (!test::programsRunOnWindows()) {
+    GTEST_SKIP() << "Windows's console interrupt; POSIX signals are tested above";
+  }
+  constexpr int interruptedStatus = 0xC000013A & 0xFF;
+  for (const bool force : {false, true}) {
+    TempFolder folder;
+    const Files given =
+        force ? Files{{"a.txt", "text"}, {"out.dat", "old"}} : Files{{"a.txt", "text"}};
+    writeFiles(folder.path(), given);
+    ASSERT_EQ(::mkfifo((folder / "ff").c_str(), 0644), 0);
+    Running run;
+    std::vector<std::string> args = {"create", "out.dat", "a.txt", "ff"};
+    if (force) {
+      args.insert(args.begin() + 1, "-f");
+    }
+    startPack(run, args, folder.path());
+    const int writer = openWriter(folder / "ff");
+    ASSERT_GE(writer, 0);
+    writeBytes(writer, std::string(3000, 'x'));
+    EXPECT_EQ(temporaries(folder.path()).size(), 1u) << "the run holds its temporary file";
+    ASSERT_EQ(::kill(run.pid, SIGINT), 0);
+    const Ending ending = waitFor(run);
+    ::close(writer);
+    EXPECT_EQ(ending.signal, 0) << "force " << force;
+    EXPECT_EQ(ending.exitStatus, interruptedStatus) << "force " << force;
+    EXPECT_EQ(ending.out, "");
+    EXPECT_EQ(ending.err, "");
+    EXPECT_EQ(snapshot(folder.path()), test::merged(given, {{"ff", "(fifo)"}})) << force;
+  }
+}
+
 // Waits through inotify until name is given to a file in the watched
 // folder (a rename or a link puts an output in place).
 void waitForName(int watch, const std::string& name) {

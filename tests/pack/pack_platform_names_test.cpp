@@ -13,11 +13,6 @@
 namespace quarnel::test {
 namespace {
 
-bool programsRunOnWindows() {
-  const char* system = std::getenv("QUARNEL_TEST_PROGRAMS_SYSTEM");
-  return system != nullptr && std::string(system) == "windows";
-}
-
 const std::string text = "Grüße, мир, 世界 ✓\n";
 
 // Each case is one run in a folder holding before; the whole standard
