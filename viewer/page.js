@@ -23,6 +23,9 @@
   let selected = 0;      // section number shown or chosen on the map; 0 for none
   let sortKey = "number";
   let sortUp = true;
+  // The table shows maxRows rows of its order at a time, from firstRow on;
+  // the buttons beside it page through the rest.
+  let firstRow = 0;
   let tableDirty = false;
 
   const api = {state: "empty", trailingBytes: 0, error: null,
@@ -93,6 +96,7 @@
     col = {};
     count = 0;
     room = 0;
+    firstRow = 0;
     totals = {packed: 0, unpacked: 0, problems: 0};
   }
 
@@ -188,6 +192,9 @@
     order = null;
     bodyShown = null;
     footShown = "";
+    // The rows of the file before go at once, not at the next frame, so
+    // that none of them can be clicked as a row of this file.
+    $("table").tBodies[0].replaceWith(document.createElement("tbody"));
     api.state = "working";
     api.trailingBytes = 0;
     mapSize();
@@ -395,6 +402,7 @@
     const sortBy = () => {
       sortUp = sortKey === key ? !sortUp : true;
       sortKey = key;
+      firstRow = 0;
       drawTable();
     };
     th.addEventListener("click", sortBy);
@@ -452,15 +460,17 @@
     return i + 1;
   }
 
-  // The sections of the first rows (at most maxRows), in the table's order,
-  // and the first of them that changed since the rows were last given.
+  // The sections of the rows from firstRow on (at most maxRows), in the
+  // table's order, and the first of them that changed since the rows were
+  // last given (as an index among them).
   function rowsInOrder(shownBefore) {
-    const n = Math.min(count, maxRows);
+    const end = Math.min(count, firstRow + maxRows);
+    const n = Math.max(0, end - firstRow);
     if (sortKey === "number" && sortUp) {
-      return {rows: Array.from({length: n}, (_, i) => i), changedFrom: shownBefore};
+      return {rows: Array.from({length: n}, (_, i) => firstRow + i), changedFrom: shownBefore};
     }
-    const changedFrom = updateOrder();
-    return {rows: Array.from(order.rows.subarray(0, n)), changedFrom};
+    const changedFrom = Math.max(0, updateOrder() - firstRow);
+    return {rows: Array.from(order.rows.subarray(firstRow, end)), changedFrom};
   }
 
   // What the table's body shows: {key, up, length}; its rows are made anew
@@ -488,15 +498,27 @@
     for (const th of headRow.children) th.setAttribute("aria-sort", "none");
     const sorted = headRow.children[columns.findIndex((c) => c[1] === sortKey)];
     sorted.setAttribute("aria-sort", sortUp ? "ascending" : "descending");
-    const same = bodyShown && bodyShown.key === sortKey && bodyShown.up === sortUp;
+    const same = bodyShown && bodyShown.key === sortKey && bodyShown.up === sortUp &&
+      bodyShown.first === firstRow;
     const before = same ? bodyShown.length : 0;
     const {rows, changedFrom} = rowsInOrder(before);
     if (!same || changedFrom < rows.length || rows.length !== before) drawBody(rows);
-    bodyShown = {key: sortKey, up: sortUp, length: rows.length};
+    bodyShown = {key: sortKey, up: sortUp, length: rows.length, first: firstRow};
     drawFoot();
     $("tableNote").textContent = count > maxRows
-      ? "showing " + maxRows + " of " + count + " rows in this order" : "";
+      ? "rows " + (firstRow + 1) + "-" + (firstRow + rows.length) + " of " + count + " in this order" : "";
+    $("rowsBack").hidden = $("rowsOn").hidden = count <= maxRows;
+    $("rowsBack").disabled = firstRow === 0;
+    $("rowsOn").disabled = firstRow + maxRows >= count;
   }
+
+  function pageRows(step) {
+    const last = Math.max(0, Math.floor((count - 1) / maxRows) * maxRows);
+    firstRow = Math.min(last, Math.max(0, firstRow + step * maxRows));
+    drawTable();
+  }
+  $("rowsBack").addEventListener("click", () => pageRows(-1));
+  $("rowsOn").addEventListener("click", () => pageRows(1));
 
   function drawBody(rows) {
     const body = document.createElement("tbody");

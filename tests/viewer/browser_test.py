@@ -340,6 +340,27 @@ def first_difference(got, want):
                                                         got[at:at + 6], want[at:at + 6])
 
 
+def check_paging(p, title, want):
+    """The buttons beside the table page through all of its order, want:
+    forward to the last rows, where the next button is disabled, and back."""
+    faults = []
+    pages = math.ceil(len(want) / TABLE_ROWS)
+    page = 0
+    steps = ["rowsOn"] * (pages - 1) + ["rowsBack"] * (pages - 1)
+    for step in steps:
+        page += 1 if step == "rowsOn" else -1
+        p.eval("document.getElementById(%s).click()" % json.dumps(step))
+        _, rows = shown_rows(p)
+        if rows != want[page * TABLE_ROWS:(page + 1) * TABLE_ROWS]:
+            faults.append("sorted by %s, page %d of %d: %s" % (
+                title, page + 1, pages, first_difference(rows, want[page * TABLE_ROWS:(page + 1) * TABLE_ROWS])))
+        if page == pages - 1 and not p.eval("document.getElementById('rowsOn').disabled"):
+            faults.append("sorted by %s: the next button is not disabled on the last page" % title)
+    if not p.eval("document.getElementById('rowsBack').disabled"):
+        faults.append("sorted by %s: the previous button is not disabled on the first page" % title)
+    return faults
+
+
 def check_sorting(p, path):
     """For each case, the table is sorted before the file is opened, and the
     walk held after each part: at every stop and when it is done, the rows
@@ -378,6 +399,9 @@ def check_sorting(p, path):
         if n != len(sections) or rows != expect(n, key, other):
             faults.append("sorted by %s, %s, once done (%d sections): %s"
                           % (title, other, n, first_difference(rows, expect(len(sections), key, other))))
+        if (title, way) == SORT_CASES[0][:2]:
+            faults += check_paging(p, title, [s["number"] for s in sorted(
+                sections, key=key, reverse=other == "descending")])
     sort_table(p, "section", "ascending")
     return faults
 
