@@ -6,6 +6,7 @@
 
 #include "examiner/console.h"
 #include "examiner/save_dialogue.h"
+#include "platform/descriptor_io.h"
 #include "platform/file_ptr.h"
 #include "quarnel/decode.h"
 #include "quarnel/section_check.h"
@@ -51,11 +52,8 @@ bool openExamined(Examination& exam) {
   }
   exam.input.reset(exam.io.openInput(name));
   std::FILE* file = exam.input.get();
-  if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
-    return false;
-  }
-  const long size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+  const std::int64_t size = file == nullptr ? -1 : platform::measureBySeeking(file);
+  if (size < 0) {
     return false;
   }
   exam.remainingBytes = size;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace quarnel::platform {
 
@@ -28,6 +29,11 @@ bool seeksToStart(int fd);
 
 // The position of fd, or -1.
 std::int64_t positionOf(int fd);
+
+// The size of the stream as seeking to its end finds it, the stream then
+// back at its start; -1 when it cannot seek (a pipe). 64-bit on every
+// system, where a long is 32 bits on Windows.
+std::int64_t measureBySeeking(std::FILE* file);
 
 // Makes fd's written bytes durable; false with errno set.
 bool syncFile(int fd);

@@ -42,6 +42,17 @@ std::int64_t positionOf(int fd) {
   return ::lseek(fd, 0, SEEK_CUR);
 }
 
+std::int64_t measureBySeeking(std::FILE* file) {
+  if (fseeko(file, 0, SEEK_END) != 0) {
+    return -1;
+  }
+  const off_t size = ftello(file);
+  if (size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(size);
+}
+
 bool syncFile(int fd) {
   return ::fsync(fd) == 0;
 }

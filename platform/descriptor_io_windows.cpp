@@ -48,6 +48,17 @@ std::int64_t positionOf(int fd) {
   return ::_lseeki64(fd, 0, SEEK_CUR);
 }
 
+std::int64_t measureBySeeking(std::FILE* file) {
+  if (_fseeki64(file, 0, SEEK_END) != 0) {
+    return -1;
+  }
+  const __int64 size = _ftelli64(file);
+  if (size < 0 || _fseeki64(file, 0, SEEK_SET) != 0) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(size);
+}
+
 bool syncFile(int fd) {
   return ::_commit(fd) == 0;
 }

@@ -188,7 +188,20 @@ INSTANTIATE_TEST_SUITE_P(
                          endReached + goodbye},
         ExaminerCase{"CrlfAnswers", sampleFile(), inDat, "n\r\ny\r\nn\r\nn\r\n",
                      report1 + askSave + askContinue + report2 + askSave + askContinue +
-                         endReached + goodbye}),
+                         endReached + goodbye},
+        // Past what a 32-bit file position holds (a long on Windows): the
+        // file is measured all the same. Sparse, so it takes no room.
+        ExaminerCase{"FileLargerThanTwoGibibytes",
+                     "",
+                     {"big.dat"},
+                     "n\nn\n",
+                     report1 + askSave + askContinue + goodbye,
+                     0,
+                     {},
+                     [](const fs::path& folder) {
+                       test::writeWholeFile(folder / "big.dat", sampleFirstSection());
+                       fs::resize_file(folder / "big.dat", (std::uintmax_t{5} << 29) + 26);
+                     }}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
