@@ -860,9 +860,12 @@ struct LaneAreas {
 
 // The batch with W lanes. A lane that leaves is finished and takes the next
 // job, so the walk stays as wide as the jobs left allow; a job with no room
-// from its start is decoded whole in its lane at once.
+// from its start is decoded whole in its lane at once. Never inlined: the
+// lanes' areas are large, and a compiler that inlined every width into one
+// caller would give it the frames of all of them at once (over 600 KB),
+// which a width-1 batch, decoded one section at a time, would then pay.
 template <std::size_t W>
-void decodeInLanes(FastLoop loop, const FastJob* jobs, DecodeResult* results, std::size_t count) {
+[[gnu::noinline]] void decodeInLanes(FastLoop loop, const FastJob* jobs, DecodeResult* results, std::size_t count) {
   LaneAreas areas[W];
   Lane lanes[W];
   Lane* live[W];

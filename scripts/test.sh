@@ -60,11 +60,12 @@ stage "arm64 cross build, its suite under qemu-aarch64"
 # (seen once in a loaded run); and the runs under an address-space limit: qemu ignores a limit
 # the program sets itself, as it would bind qemu's own memory too, and one
 # set before it starts does bind qemu's mappings, which may then fail or
-# take minutes.
+# take minutes; the run under a stack limit, which binds qemu's own stack
+# as well as the program's.
 cmake -S . -B build/arm64 -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake >/dev/null
 cmake --build build/arm64
-ctest --test-dir build/arm64 -E '(^|/)(OutOfMemory|UnderAMemoryLimit)\.|^Signals/Interrupted\..*/Quit( |$)|^Interrupted\.AnIgnoredSignalStaysIgnored$' \
+ctest --test-dir build/arm64 -E '(^|/)(OutOfMemory|UnderAMemoryLimit|UnderAStackLimit)\.|^Signals/Interrupted\..*/Quit( |$)|^Interrupted\.AnIgnoredSignalStaysIgnored$' \
   --output-on-failure -j "$(nproc)"
 # Both machines write the same bytes: a file of sections made from the
 # tree's sources, its optimum and its dump, and they unpack to the inputs.

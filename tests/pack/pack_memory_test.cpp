@@ -269,5 +269,34 @@ std::string memoryRunName(const testing::TestParamInfo<MemoryRun>& param) {
 INSTANTIATE_TEST_SUITE_P(CommandsThreadsAndLimits, UnderAMemoryLimit,
                          testing::ValuesIn(memoryRuns()), memoryRunName);
 
+// The commands that decode run in a small stack, on the calling thread
+// and on their workers alike (a new thread's stack is the limit's size):
+// a decoder whose frames grew past it would end the run with SIGSEGV,
+// which nothing turns into a message. A quarter of a mebibyte is below
+// what the interleaving decoder once took when a compiler laid the frames
+// of all its widths into one.
+TEST(UnderAStackLimit, DecodingCommandsRunInAQuarterMebibyte) {
+  if (test::underSanitizer) {
+    GTEST_SKIP() << "a sanitizer's frames are several times larger";
+  }
+  ASSERT_TRUE(inputs().made());
+  const std::vector<std::vector<std::string>> commands = {{"test", "-T", "1", "@IN"},
+                                                          {"test", "-T", "4", "@IN"},
+                                                          {"list", "-T", "1", "@IN"},
+                                                          {"extract", "-c", "-T", "1", "@IN"},
+                                                          {"dump", "@IN"}};
+  for (const std::vector<std::string>& command : commands) {
+    TempFolder folder;
+    const std::vector<std::string> args = inputs().expand(command);
+    const ProgramRun full = test::runProgram(QUARNEL_PACK_PATH, args, folder.path(), RunSetup{});
+    RunSetup small;
+    small.stackLimit = 256 * 1024;
+    const ProgramRun run = test::runProgram(QUARNEL_PACK_PATH, args, folder.path(), small);
+    EXPECT_EQ(run.exitStatus, 0) << command[0] << ": " << run.err;
+    EXPECT_EQ(run.err, "") << command[0];
+    EXPECT_TRUE(run.out == full.out) << command[0] << ": standard output differs";
+  }
+}
+
 }  // namespace
 }  // namespace quarnel
