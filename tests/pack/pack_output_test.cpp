@@ -383,34 +383,42 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
 
 class Interrupted : public testing::TestWithParam<SignalCase> {};
 
+// create, with or without -f, holding its temporary file while it waits
+// for the rest of its second input (a FIFO), is sent the signal; how it
+// ended, with the folder checked to hold what it held before.
+Ending interruptedCreate(bool force, int signal) {
+  TempFolder folder;
+  const Files given =
+      force ? Files{{"a.txt", "text"}, {"out.dat", "old"}} : Files{{"a.txt", "text"}};
+  writeFiles(folder.path(), given);
+  EXPECT_EQ(::mkfifo((folder / "ff").c_str(), 0644), 0);
+  Running run;
+  std::vector<std::string> args = {"create", "out.dat", "a.txt", "ff"};
+  if (force) {
+    args.insert(args.begin() + 1, "-f");
+  }
+  startPack(run, args, folder.path());
+  const int writer = openWriter(folder / "ff");
+  EXPECT_GE(writer, 0);
+  writeBytes(writer, std::string(3000, 'x'));
+  EXPECT_EQ(temporaries(folder.path()).size(), 1u) << "the run holds its temporary file";
+  EXPECT_EQ(::kill(run.pid, signal), 0);
+  const Ending ending = waitFor(run);
+  ::close(writer);
+  EXPECT_EQ(snapshot(folder.path()), test::merged(given, {{"ff", "(fifo)"}})) << force;
+  return ending;
+}
+
 // create holds its temporary file from the start; the signal comes while
 // it waits for the rest of its second input. It dies by that signal,
 // leaving an existing OUT as it was and no temporary file.
 TEST_P(Interrupted, CreateRemovesItsTemporaryFileAndDiesByTheSignal) {
   const int signal = GetParam().signal;
   for (const bool force : {false, true}) {
-    TempFolder folder;
-    const Files given =
-        force ? Files{{"a.txt", "text"}, {"out.dat", "old"}} : Files{{"a.txt", "text"}};
-    writeFiles(folder.path(), given);
-    ASSERT_EQ(::mkfifo((folder / "ff").c_str(), 0644), 0);
-    Running run;
-    std::vector<std::string> args = {"create", "out.dat", "a.txt", "ff"};
-    if (force) {
-      args.insert(args.begin() + 1, "-f");
-    }
-    startPack(run, args, folder.path());
-    const int writer = openWriter(folder / "ff");
-    ASSERT_GE(writer, 0);
-    writeBytes(writer, std::string(3000, 'x'));
-    EXPECT_EQ(temporaries(folder.path()).size(), 1u) << "the run holds its temporary file";
-    ASSERT_EQ(::kill(run.pid, signal), 0);
-    const Ending ending = waitFor(run);
-    ::close(writer);
+    const Ending ending = interruptedCreate(force, signal);
     EXPECT_EQ(ending.signal, signal) << "force " << force;
     EXPECT_EQ(ending.out, "");
     EXPECT_EQ(ending.err, "");
-    EXPECT_EQ(snapshot(folder.path()), test::merged(given, {{"ff", "(fifo)"}})) << force;
   }
 }
 
@@ -424,29 +432,11 @@ TEST(ConsoleInterrupt, CreateRemovesItsTemporaryFileAndEndsAsInterrupted) {
   }
   constexpr int interruptedStatus = 0xC000013A & 0xFF;
   for (const bool force : {false, true}) {
-    TempFolder folder;
-    const Files given =
-        force ? Files{{"a.txt", "text"}, {"out.dat", "old"}} : Files{{"a.txt", "text"}};
-    writeFiles(folder.path(), given);
-    ASSERT_EQ(::mkfifo((folder / "ff").c_str(), 0644), 0);
-    Running run;
-    std::vector<std::string> args = {"create", "out.dat", "a.txt", "ff"};
-    if (force) {
-      args.insert(args.begin() + 1, "-f");
-    }
-    startPack(run, args, folder.path());
-    const int writer = openWriter(folder / "ff");
-    ASSERT_GE(writer, 0);
-    writeBytes(writer, std::string(3000, 'x'));
-    EXPECT_EQ(temporaries(folder.path()).size(), 1u) << "the run holds its temporary file";
-    ASSERT_EQ(::kill(run.pid, SIGINT), 0);
-    const Ending ending = waitFor(run);
-    ::close(writer);
+    const Ending ending = interruptedCreate(force, SIGINT);
     EXPECT_EQ(ending.signal, 0) << "force " << force;
     EXPECT_EQ(ending.exitStatus, interruptedStatus) << "force " << force;
     EXPECT_EQ(ending.out, "");
     EXPECT_EQ(ending.err, "");
-    EXPECT_EQ(snapshot(folder.path()), test::merged(given, {{"ff", "(fifo)"}})) << force;
   }
 }
 
