@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/file_names.h"
@@ -21,6 +22,7 @@ constexpr int recordCount = 4;
 
 struct Record {
   volatile sig_atomic_t used = 0;
+  std::intptr_t handle = -1;
   char path[PATH_MAX] = {};
 };
 
@@ -29,7 +31,7 @@ Record records[recordCount];
 void removeRecordedTemporaries() {
   for (Record& record : records) {
     if (record.used != 0) {
-      platform::removeFile(record.path);
+      platform::removeOpenFile(record.handle, record.path);
     }
   }
 }
@@ -59,6 +61,7 @@ RecordedTemporary createRecordedTemporary(const std::string& folder) {
     std::memcpy(record.path + folder.size(), suffix, sizeof suffix);
     temp.fd = platform::createUniqueFile(record.path);
     if (temp.fd >= 0) {
+      record.handle = platform::systemHandleOf(temp.fd);
       record.used = 1;
       temp.slot = i;
       temp.path = record.path;

@@ -3,8 +3,9 @@
 // SIGUSR2, SIGXCPU and SIGXFSZ remove them, and on Windows Ctrl-C,
 // Ctrl-Break and a closed console do (platform/interrupt_cleanup.h).
 // Their names are recorded, before the files exist, in fixed static
-// storage; the handler does nothing but unlink(2) the recorded names and
-// then end the process by the same signal, so the parent sees it die as it
+// storage; the handler does nothing but remove the recorded files (on
+// Windows closing their handles too) and then end the process by the same
+// signal, so the parent sees it die as it
 // would have without the handler. A signal that was ignored when the
 // handlers were installed (nohup, a background job) stays ignored.
 //

@@ -19,6 +19,14 @@ bool removeFile(const char* path) {
   return ::unlink(path) == 0;
 }
 
+std::intptr_t systemHandleOf(int fd) {
+  return fd;
+}
+
+void removeOpenFile(std::intptr_t, const char* path) {
+  ::unlink(path);
+}
+
 bool makeFolder(const char* path) {
   return ::mkdir(path, 0777) == 0;
 }

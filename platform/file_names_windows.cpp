@@ -106,6 +106,18 @@ bool removeFile(const char* path) {
   return true;
 }
 
+std::intptr_t systemHandleOf(int fd) {
+  return _get_osfhandle(fd);
+}
+
+void removeOpenFile(std::intptr_t handle, const char* path) {
+  // Marked first, then closed: the last handle going takes the name with it.
+  // A handle closed already (the file was being put in place) fails here
+  // harmlessly; the process ends next.
+  removeFile(path);
+  CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
 bool makeFolder(const char* path) {
   const std::wstring name = widened(path);
   if (name.empty()) {
