@@ -114,19 +114,44 @@ Ending waitFor(Running& run) {
   return ending;
 }
 
-// Opens the FIFO for writing, which returns once the program has opened it
-// for reading.
-int openWriter(const fs::path& fifo) {
-  int fd = -1;
-  do {
-    fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
+// The writing end of a FIFO that the program under test reads, open once
+// the program has opened the FIFO for reading. Under wine the program's
+// side opens the FIFO, closes it and opens it again, so a reading end is
+// held here as well: a write in that moment would otherwise find no reader
+// (SIGPIPE). The program sees the end of its input at close().
+class FifoWriter {
+ public:
+  explicit FifoWriter(const fs::path& fifo) {
+    do {
+      fd_ = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ >= 0) {
+      heldReader_ = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    }
+  }
+  FifoWriter(const FifoWriter&) = delete;
+  FifoWriter& operator=(const FifoWriter&) = delete;
+  ~FifoWriter() { close(); }
 
-void writeBytes(int fd, const std::string& bytes) {
-  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
+  bool isOpen() const { return fd_ >= 0 && heldReader_ >= 0; }
+
+  void write(const std::string& bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  void close() {
+    for (int* fd : {&fd_, &heldReader_}) {
+      if (*fd >= 0) {
+        ::close(*fd);
+        *fd = -1;
+      }
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  int heldReader_ = -1;
+};
 
 // The names in folder that are temporary files of quarnel-pack.
 std::vector<std::string> temporaries(const fs::path& folder) {
@@ -359,10 +384,10 @@ TEST(InputFifo, WaitsForItsWriterAsCatDoes) {
   ASSERT_EQ(::mkfifo((folder / "ff").c_str(), 0644), 0);
   Running run;
   startPack(run, {"test", "-v", "ff"}, folder.path());
-  const int writer = openWriter(folder / "ff");
-  ASSERT_GE(writer, 0);
-  writeBytes(writer, sample);
-  ::close(writer);
+  FifoWriter writer(folder / "ff");
+  ASSERT_TRUE(writer.isOpen());
+  writer.write(sample);
+  writer.close();
   const Ending ending = waitFor(run);
   EXPECT_EQ(ending.signal, 0);
   EXPECT_EQ(ending.exitStatus, 0);
@@ -398,13 +423,13 @@ Ending interruptedCreate(bool force, int signal) {
     args.insert(args.begin() + 1, "-f");
   }
   startPack(run, args, folder.path());
-  const int writer = openWriter(folder / "ff");
-  EXPECT_GE(writer, 0);
-  writeBytes(writer, std::string(3000, 'x'));
+  FifoWriter writer(folder / "ff");
+  EXPECT_TRUE(writer.isOpen());
+  writer.write(std::string(3000, 'x'));
   EXPECT_EQ(temporaries(folder.path()).size(), 1u) << "the run holds its temporary file";
   EXPECT_EQ(::kill(run.pid, signal), 0);
   const Ending ending = waitFor(run);
-  ::close(writer);
+  writer.close();
   EXPECT_EQ(snapshot(folder.path()), test::merged(given, {{"ff", "(fifo)"}})) << force;
   return ending;
 }
@@ -485,13 +510,13 @@ TEST_P(Interrupted, ExtractLeavesOnlyWholeFilesAndDiesByTheSignal) {
       args.insert(args.begin() + 1, "-f");
     }
     startPack(run, args, folder.path());
-    const int writer = openWriter(folder / "in");
-    ASSERT_GE(writer, 0);
-    writeBytes(writer, input.substr(0, input.size() - 30));  // section 1, part of section 2
+    FifoWriter writer(folder / "in");
+    ASSERT_TRUE(writer.isOpen());
+    writer.write(input.substr(0, input.size() - 30));  // section 1, part of section 2
     waitForName(watch, "in-001.bin");
     ASSERT_EQ(::kill(run.pid, signal), 0);
     const Ending ending = waitFor(run);
-    ::close(writer);
+    writer.close();
     ::close(watch);
     EXPECT_EQ(ending.signal, signal) << "force " << force;
     EXPECT_EQ(ending.err, "");
@@ -517,11 +542,11 @@ TEST(Interrupted, AnIgnoredSignalStaysIgnored) {
   ASSERT_EQ(::mkfifo((folder / "ff").c_str(), 0644), 0);
   Running run;
   startPack(run, {"create", "out.dat", "a.txt", "ff"}, folder.path(), {SIGHUP});
-  const int writer = openWriter(folder / "ff");
-  ASSERT_GE(writer, 0);
-  writeBytes(writer, "more");
+  FifoWriter writer(folder / "ff");
+  ASSERT_TRUE(writer.isOpen());
+  writer.write("more");
   ASSERT_EQ(::kill(run.pid, SIGHUP), 0);
-  ::close(writer);
+  writer.close();
   const Ending ending = waitFor(run);
   EXPECT_EQ(ending.signal, 0);
   EXPECT_EQ(ending.exitStatus, 0);
@@ -544,12 +569,12 @@ TEST(Killed, LeavesAnExistingOutAsItWas) {
   ASSERT_EQ(::mkfifo((folder / "ff").c_str(), 0644), 0);
   Running run;
   startPack(run, {"create", "-f", "out.dat", "a.txt", "ff"}, folder.path());
-  const int writer = openWriter(folder / "ff");
-  ASSERT_GE(writer, 0);
-  writeBytes(writer, std::string(3000, 'x'));
+  FifoWriter writer(folder / "ff");
+  ASSERT_TRUE(writer.isOpen());
+  writer.write(std::string(3000, 'x'));
   ASSERT_EQ(::kill(run.pid, SIGKILL), 0);
   const Ending ending = waitFor(run);
-  ::close(writer);
+  writer.close();
   EXPECT_EQ(ending.signal, SIGKILL);
   EXPECT_EQ(temporaries(folder.path()).size(), 1u);
   EXPECT_EQ(withoutTemporaries(snapshot(folder.path())), test::merged(given, {{"ff", "(fifo)"}}));
