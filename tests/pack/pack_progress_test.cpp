@@ -376,7 +376,7 @@ TEST(ProgressLine, NoneWhereTheOutputSharesTheTerminal) {
   TempFolder folder;
   std::string text;
   for (unsigned i = 0; i < 10; ++i) {
-    text += std::string(30000, static_cast<char>('a' + i)) + "\n";
+    text.append(30000, static_cast<char>('a' + i)).push_back('\n');
   }
   writeFiles(folder.path(), {{"text", text}});
   ASSERT_EQ(runPack({"create", "--split", "run.dat", "text"}, folder.path()).exitStatus, 0);
