@@ -8,6 +8,7 @@ joined as `extract -c`, and each section's item of `dump`.
 
 Usage: wasm_native_test.py QUARNEL_PACK VIEWER_BUILD_DIR SOURCE_DIR [CORPUS_GLOB]
 """
+import concurrent.futures
 import glob
 import json
 import os
@@ -43,18 +44,16 @@ def native(file, scratch):
     return listed, extracted, joined, dump
 
 
-def web(slice_size):
-    """What the page's codec gives for every file, walked in slices of
-    slice_size bytes ("SIZE" or "SIZE:LIMIT", see codec_walk.js)."""
+def web(slice_size, batch):
+    """What the page's codec gives for the files of batch, walked in slices
+    of slice_size bytes ("SIZE" or "SIZE:LIMIT", see codec_walk.js)."""
+    p = run("node", walker, build_dir, viewer_src, slice_size, *batch)
+    if p.returncode != 0:
+        sys.exit("node failed: " + p.stderr.decode())
     got = {}
-    # In batches, to keep each command line short.
-    for i in range(0, len(files), 400):
-        p = run("node", walker, build_dir, viewer_src, slice_size, *files[i:i + 400])
-        if p.returncode != 0:
-            sys.exit("node failed: " + p.stderr.decode())
-        for line in p.stdout.decode("utf-8", "surrogateescape").splitlines():
-            record = json.loads(line)
-            got[record["file"]] = record
+    for line in p.stdout.decode("utf-8", "surrogateescape").splitlines():
+        record = json.loads(line)
+        got[record["file"]] = record
     return got
 
 
@@ -106,13 +105,22 @@ def long_files(scratch):
 
 def main():
     failures = 0
-    with tempfile.TemporaryDirectory() as scratch:
+    with tempfile.TemporaryDirectory() as scratch, \
+            concurrent.futures.ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
         files.extend(long_files(scratch))
         # Sizes, and sizes with parts of a few sections (the worker's way
-        # with slices of many tiny sections).
-        runs = {size: web(size) for size in ("1", "100", str(1 << 22), "100:2", "%d:7" % (1 << 22))}
-        for k, file in enumerate(files):
-            expected = native(file, os.path.join(scratch, str(k)))
+        # with slices of many tiny sections); the files in batches, to keep
+        # each command line short. The programs run side by side.
+        sizes = ("1", "100", str(1 << 22), "100:2", "%d:7" % (1 << 22))
+        batches = [files[i:i + 400] for i in range(0, len(files), 400)]
+        walks = {size: [pool.submit(web, size, batch) for batch in batches] for size in sizes}
+        natives = [pool.submit(native, file, os.path.join(scratch, str(k)))
+                   for k, file in enumerate(files)]
+        runs = {size: {} for size in sizes}
+        for size, parts in walks.items():
+            for part in parts:
+                runs[size].update(part.result())
+        for file, expected in zip(files, (n.result() for n in natives)):
             for size, got in runs.items():
                 faults = compare(file, got[file], *expected)
                 for fault in faults:
