@@ -25,15 +25,44 @@ else()
 endif()
 include(GoogleTest)
 
+# What a program under qemu's user-mode emulation cannot be tested on:
+# after SIGQUIT qemu itself reports the signal on standard error; qemu
+# takes every signal itself, so a read that one it inherited as ignored
+# interrupts may fail with EIO (seen once in a loaded run); qemu ignores an
+# address-space limit the program sets itself, as it would bind qemu's own
+# memory too, while one set before it starts binds qemu's mappings, which
+# may then fail or take minutes; a stack limit binds qemu's own stack as
+# well as the program's.
+set(quarnel_emulator_skips
+  "OutOfMemory.*" "*/OutOfMemory.*" "UnderAMemoryLimit.*" "*/UnderAMemoryLimit.*"
+  "UnderAStackLimit.*" "*/UnderAStackLimit.*" "Signals/Interrupted.*/Quit"
+  "Interrupted.AnIgnoredSignalStaysIgnored")
+list(JOIN quarnel_emulator_skips ":" quarnel_emulator_skips)
+# The shards each program runs in under qemu.
+set(quarnel_emulator_shards 8)
+
 # quarnel_gtest(<target> [PROPERTIES ...]): one test per test case, as
-# GoogleTest lists them. Under wine a process costs a fraction of a second
-# to start, so there each program runs once as a whole.
+# GoogleTest lists them. A program under an emulator costs a fraction of a
+# second to start, a fifth of a second under qemu, more than most test
+# cases take: under wine each program runs once as a whole, under qemu in
+# a few shards (GoogleTest's own sharding), less what qemu cannot run.
 function(quarnel_gtest target)
   if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
     if(ARGN)
       set_tests_properties(${target} ${ARGN})
     endif()
+  elseif(CMAKE_CROSSCOMPILING_EMULATOR)
+    math(EXPR last "${quarnel_emulator_shards} - 1")
+    foreach(shard RANGE ${last})
+      set(name ${target}/shard-${shard})
+      add_test(NAME ${name} COMMAND ${target} "--gtest_filter=-${quarnel_emulator_skips}")
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT
+        "GTEST_TOTAL_SHARDS=${quarnel_emulator_shards};GTEST_SHARD_INDEX=${shard}")
+      if(ARGN)
+        set_tests_properties(${name} ${ARGN})
+      endif()
+    endforeach()
   else()
     gtest_discover_tests(${target} ${ARGN})
   endif()

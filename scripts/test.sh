@@ -53,20 +53,12 @@ CXX=clang++ CC=clang run_suite build/clang -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DQUARNEL_FORCE_LINK_RENAME=ON
 stage "arm64 cross build, its suite under qemu-aarch64"
 # Built with Debian's cross compiler and GoogleTest from its sources; ctest
-# and the tests that start the tools run them under qemu-aarch64. Left out:
-# the SIGQUIT runs, after which qemu itself reports the signal on standard
-# error; the run that is sent a signal it inherited as ignored, since qemu
-# takes every signal itself and a read it interrupts may then fail with EIO
-# (seen once in a loaded run); and the runs under an address-space limit: qemu ignores a limit
-# the program sets itself, as it would bind qemu's own memory too, and one
-# set before it starts does bind qemu's mappings, which may then fail or
-# take minutes; the run under a stack limit, which binds qemu's own stack
-# as well as the program's.
+# and the tests that start the tools run them under qemu-aarch64, each test
+# program in shards, less the runs qemu cannot host (cmake/cross_gtest.cmake).
 cmake -S . -B build/arm64 -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake >/dev/null
 cmake --build build/arm64
-ctest --test-dir build/arm64 -E '(^|/)(OutOfMemory|UnderAMemoryLimit|UnderAStackLimit)\.|^Signals/Interrupted\..*/Quit( |$)|^Interrupted\.AnIgnoredSignalStaysIgnored$' \
-  --output-on-failure -j "$(nproc)"
+ctest --test-dir build/arm64 --no-tests=error --output-on-failure -j "$(nproc)"
 # Both machines write the same bytes: a file of sections made from the
 # tree's sources, its optimum and its dump, and they unpack to the inputs.
 cross=$(mktemp -d)
