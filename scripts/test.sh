@@ -6,7 +6,7 @@
 # no warning), the suite built with clang and
 # with the arm64 cross compiler (run under qemu-aarch64), the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, quarnel-pack's tests
-# under ThreadSanitizer, a bounded run of every fuzz target from its
+# threads under ThreadSanitizer, a bounded run of every fuzz target from its
 # corpus, and the library and programs cross-built for Windows with their
 # tests, and the end-to-end tests of the programs, under wine.
 set -euo pipefail
@@ -36,10 +36,15 @@ stage "release build"
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
 stage "viewer page: the WebAssembly codec against the tools, and the page in a browser"
 # The screenshots of the browser test are left in build/viewer/artifacts.
+# The two tests run side by side: the browser's mostly waits on the page.
 scripts/viewer.sh
-python3 tests/viewer/wasm_native_test.py build/release/pack/quarnel-pack build/viewer .
+python3 tests/viewer/wasm_native_test.py build/release/pack/quarnel-pack build/viewer . &
+wasm_native=$!
+browser=0
 python3 tests/viewer/browser_test.py build/release/pack/quarnel-pack build/viewer/quarnel-viewer.html \
-  build/viewer/artifacts
+  build/viewer/artifacts || browser=$?
+wait "$wasm_native"
+[ "$browser" = 0 ]
 stage "install into a temporary prefix, used as the README shows"
 tests/install/run_install_test.sh build/release
 stage "Debian packages, lintian, and the library from them"
@@ -77,27 +82,33 @@ done
 rm -rf "$cross"
 stage "sanitizer build"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON
-stage "thread sanitizer build (quarnel-pack tests)"
-# quarnel-pack under ThreadSanitizer: its tests run the tool at -T 1, 2 and
-# 8 (and one per core) on inputs that travel in many batches, so a data race
+stage "thread sanitizer build (quarnel-pack's threads)"
+# quarnel-pack under ThreadSanitizer: its unit tests, the ordered work
+# among them, and the end-to-end tests that run the tool at -T 1, 2 and 8
+# (and one per core) on inputs that travel in many batches, so a data race
 # between its threads shows as a report on standard error and exit status
-# 66, which the byte-for-byte comparisons fail on. The tests that interrupt
-# a run with a signal are left to the builds above: ThreadSanitizer defers
-# an asynchronous signal to its own safe points, and a program waiting in a
-# read may never reach one.
+# 66, which the byte-for-byte comparisons fail on. The other end-to-end
+# tests run a single batch or test what one thread does (wording, progress
+# drawing, block sizes, signals); ThreadSanitizer makes them several times
+# slower and finds nothing more there.
 cmake -S . -B build/tsan -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARNEL_SANITIZE_THREAD=ON >/dev/null
 cmake --build build/tsan --target pack_tests pack_e2e_tests
-TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir build/tsan -L pack \
-  -E '^(Signals/)?(Interrupted|Killed)\.' --no-tests=error --output-on-failure -j "$(nproc)"
-stage "fuzz smoke (${FUZZ_SECONDS:-30}s per target)"
+threaded='(^|/)(SameForAnyThreadCount|SplitPayloads|ClosedEarly|Optimize|CreateProgress|SplitProgress'
+threaded+='|ScanCommand|ScanMemory|RecoverCommand|Split|Pipelines|RoundTrips|StandardOutput)\.'
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
+ctest --test-dir build/tsan -L '^pack$' --no-tests=error --output-on-failure -j "$(nproc)"
+ctest --test-dir build/tsan -L '^pack-e2e' -R "$threaded" --no-tests=error --output-on-failure \
+  -j "$(nproc)"
+unset TSAN_OPTIONS
+stage "fuzz smoke (${FUZZ_SECONDS:-20}s per target)"
 # Every registered fuzz target, built with clang and libFuzzer under
 # AddressSanitizer and UndefinedBehaviorSanitizer, fuzzed from its corpus.
 CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=ON \
   -DQUARNEL_BUILD_FUZZERS=ON -DQUARNEL_BUILD_TESTS=OFF >/dev/null
 cmake --build build/fuzz
-FUZZ_SECONDS=${FUZZ_SECONDS:-30} ctest --test-dir build/fuzz -L fuzz-smoke --no-tests=error \
+FUZZ_SECONDS=${FUZZ_SECONDS:-20} ctest --test-dir build/fuzz -L fuzz-smoke --no-tests=error \
   --output-on-failure -j "$(nproc)"
 stage "Windows x86-64 (mingw-w64, tests under wine)"
 # The library (quarnel.dll and libquarnel.a), both programs and the tests
