@@ -10,15 +10,24 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+# Given the folder of such a build (scripts/test.sh gives build/windows,
+# the one its tests ran on), it packs that build and uses its wine prefix.
 dir=build/package-windows
 rm -rf "$dir"
-cmake -S . -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_WERROR=ON \
-  -DQUARNEL_BUILD_TESTS=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake >/dev/null
-cmake --build "$dir/build"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/build/CMakeCache.txt")
+build=${1:-}
+prefix=$PWD/$dir/wine-prefix
+if [ -n "$build" ]; then
+  [ -d "$build/wine-prefix" ] && prefix=$(cd "$build/wine-prefix" && pwd)
+else
+  build=$dir/build
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARNEL_WERROR=ON \
+    -DQUARNEL_BUILD_TESTS=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake >/dev/null
+fi
+cmake --build "$build"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name=quarnel-$version-windows-x86_64
 stage=$dir/$name
-cmake --install "$dir/build" --prefix "$stage" >/dev/null
+cmake --install "$build" --prefix "$stage" >/dev/null
 # The Python module loads the Linux library, and bash completion has no
 # place on Windows.
 rm -rf "$stage/lib/python3" "$stage/share/bash-completion"
@@ -29,13 +38,20 @@ cp "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" \
 cp README.md LICENSE "$stage/"
 (cd "$dir" && zip -q -r -X "$name.zip" "$name")
 unzip -Z1 "$dir/$name.zip" | sed 's/^/  /'
+for part in bin/quarnel.exe bin/quarnel-pack.exe bin/quarnel.dll lib/libquarnel.dll.a \
+  lib/libquarnel.a include/quarnel/quarnel.h README.md LICENSE; do
+  unzip -Z1 "$dir/$name.zip" | grep -qx "$name/$part" || {
+    echo "package-windows.sh: $part is missing from the zip" >&2
+    exit 1
+  }
+done
 
 # Every program and DLL in the zip finds the DLLs it imports in bin/ or in
 # the system.
 check=$dir/check
 mkdir -p "$check"
 (cd "$check" && unzip -q "../$name.zip")
-export WINEDEBUG=-all WINEPREFIX=$PWD/$dir/wine-prefix
+export WINEDEBUG=-all WINEPREFIX=$prefix
 wineboot --init >/dev/null 2>&1
 bin=$check/$name/bin
 printf 'a small file\n' >"$check/in.txt"

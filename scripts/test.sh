@@ -5,10 +5,11 @@
 # pkg-config and Python, the Debian packages checked by lintian (no error,
 # no warning), the suite built with clang and
 # with the arm64 cross compiler (run under qemu-aarch64), the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, quarnel-pack's tests
+# AddressSanitizer and UndefinedBehaviorSanitizer, quarnel-pack's
 # threads under ThreadSanitizer, a bounded run of every fuzz target from its
 # corpus, and the library and programs cross-built for Windows with their
-# tests, and the end-to-end tests of the programs, under wine.
+# tests, and the end-to-end tests of the programs, under wine, and the
+# Windows zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -124,4 +125,6 @@ ctest --test-dir build/windows --no-tests=error --output-on-failure -j "$(nproc)
 QUARNEL_TEST_PROGRAMS="$PWD/build/windows/launch" QUARNEL_TEST_PROGRAMS_SYSTEM=windows \
   ctest --test-dir build/release -L e2e -LE posix-only --no-tests=error --output-on-failure \
   -j "$(nproc)"
+# The zip of that build, its programs run from it unpacked.
+scripts/package-windows.sh build/windows >/dev/null
 stage ""
