@@ -369,7 +369,9 @@
     const step = {ArrowRight: 1, ArrowDown: 10, ArrowLeft: -1, ArrowUp: -10, Home: -1e12, End: 1e12}[e.key];
     if (step) {
       e.preventDefault();
-      selected = Math.min(count, Math.max(1, (selected || 1) + (selected ? step : 0)));
+      // With none chosen yet the cursor sits before the first section, so
+      // that End goes to the last and the right arrow to the first.
+      selected = Math.min(count, Math.max(1, selected + step));
       $("summary").textContent = headerText(sectionAt(selected - 1)).replace(/\n/g, "; ");
       scheduleDraw();
     } else if (e.key === "Enter" && selected) {

@@ -460,6 +460,7 @@ def check_file(p, name, path, scratch, large=False):
     if name == "sample":
         faults += check_keyboard(p)
         faults += check_copy_view(p)
+        faults += check_map_and_row_keys(p, path)
     if p.eval("document.getElementById('markup') !== null || document.querySelector('img') !== null"):
         faults.append("markup from the file reached the page")
     p.screenshot(name)
@@ -624,6 +625,42 @@ def check_keyboard(p):
     if not p.eval(focused) or json.loads(p.eval(selected)) != [55, 55]:
         faults.append("Enter on the command did not go to its last byte: %s" % p.eval(selected))
     p.screenshot("sample-keyboard")
+    return faults
+
+
+def check_map_and_row_keys(p, path):
+    """The sample, opened afresh, by keyboard: on the map the arrows, Home
+    and End choose a section (held at the ends; End first goes to the last)
+    and say its header in the summary, and Enter opens it; in the table the
+    arrows move between rows and Enter opens a row's section."""
+    faults = []
+    p.load(path)
+    p.poll("quarnelViewer.state === 'ready' && document.getElementById('sectionPane').hidden",
+           "the sample again")
+    summary = "document.getElementById('summary').textContent"
+    title = "document.getElementById('sectionTitle').textContent"
+    p.eval("document.getElementById('map').focus()")
+    for key, n in [("End", 2), ("Home", 1), ("ArrowLeft", 1), ("ArrowRight", 2), ("ArrowRight", 2),
+                   ("ArrowUp", 1), ("ArrowDown", 2)]:
+        p.key(key)
+        said = p.eval(summary)
+        if not said.startswith("section %d at offset " % n):
+            faults.append("after %s on the map the summary is not section %d's: %r" % (key, n, said))
+    p.key("Enter")
+    p.poll("!document.getElementById('sectionPane').hidden", "a section opened from the map")
+    if p.eval(title) != "Section 2 \u2014 ok":
+        faults.append("Enter on the map opened %r, not section 2" % p.eval(title))
+    p.eval("document.getElementById('closeSection').click()")
+    p.eval("document.querySelector('#table tbody tr').focus()")
+    row = "document.activeElement.cells && document.activeElement.cells[0].textContent"
+    for key, n in [("ArrowDown", "2"), ("ArrowDown", "2"), ("ArrowUp", "1"), ("ArrowUp", "1")]:
+        p.key(key)
+        if p.eval(row) != n:
+            faults.append("after %s in the table row %r has the focus, not %s" % (key, p.eval(row), n))
+    p.key("Enter")
+    p.poll("!document.getElementById('sectionPane').hidden", "a section opened from the table")
+    if p.eval(title) != "Section 1 \u2014 ok":
+        faults.append("Enter on the table's first row opened %r, not section 1" % p.eval(title))
     return faults
 
 
