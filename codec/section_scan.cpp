@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/section_decoder.h"
 
 namespace quarnel {
@@ -71,7 +75,33 @@ class RunningXor {
     const std::uint8_t* bytes = bytes_;
     std::uint8_t* ring = ring_;
     std::uint8_t running = running_;
-    for (std::uint64_t at = reached_; at < end; ++at) {
+    std::uint64_t at = reached_;
+#if defined(__SSE2__)
+    // Sixteen at a time, each vector's running XOR in four shifted XORs,
+    // from where the ring's slots are whole vectors (its size is a multiple
+    // of 16), so that no store wraps.
+    for (; at < end && ((at + 1) & 15) != 0; ++at) {
+      running = static_cast<std::uint8_t>(running ^ bytes[at]);
+      ring[(at + 1) & mask] = running;
+    }
+    if (end - at >= 16) {
+      __m128i carry = _mm_set1_epi8(static_cast<char>(running));
+      for (; end - at >= 16; at += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 1));
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 2));
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 4));
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 8));
+        v = _mm_xor_si128(v, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + ((at + 1) & mask)), v);
+        // The last byte in every lane: the carry into the next vector.
+        const __m128i high = _mm_shufflehi_epi16(_mm_unpackhi_epi8(v, v), 0xFF);
+        carry = _mm_unpackhi_epi64(high, high);
+      }
+      running = static_cast<std::uint8_t>(_mm_cvtsi128_si32(carry));
+    }
+#endif
+    for (; at < end; ++at) {
       running = static_cast<std::uint8_t>(running ^ bytes[at]);
       ring[(at + 1) & mask] = running;
     }
@@ -84,6 +114,30 @@ class RunningXor {
   std::uint64_t reached_;
   std::uint8_t running_ = 0;
 };
+
+// The first offset from at up to until whose byte could be a header's ch
+// (1 to 8), or until. On data that holds no sections nearly every offset
+// is turned away here, so it goes sixteen bytes at a time where it can.
+std::uint64_t nextPossibleCh(const std::uint8_t* bytes, std::uint64_t at, std::uint64_t until) {
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i seven = _mm_set1_epi8(7);
+  for (; at < until && until - at >= 16; at += 16) {
+    const __m128i less =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), one);
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(less, seven), less));
+    if (hits != 0) {
+      return at + static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(hits)));
+    }
+  }
+#endif
+  for (; at < until; ++at) {
+    if (bytes[at] - 1u < 8u) {
+      return at;
+    }
+  }
+  return until;
+}
 
 // Whether the plausible header at offset, whose checksum already matched
 // the XOR of its data, starts a sound section. Such a header almost surely
@@ -100,9 +154,9 @@ bool soundBehindChecksum(std::span<const std::uint8_t> buffer, std::uint64_t off
          (result.checksum & 0xFFu) == header.checksum;
 }
 
-}  // namespace
-
-bool plausibleSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offset) noexcept {
+// plausibleSectionAt's test, in line in the scan's loops (an exported
+// function is called, not inlined, from the shared library).
+inline bool plausibleAt(std::span<const std::uint8_t> buffer, std::uint64_t offset) {
   if (!sizesFit(buffer, offset)) {
     return false;
   }
@@ -119,6 +173,12 @@ bool plausibleSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offs
   const std::uint32_t size = sizeAt(header + 4);
   return 23 * size + 7 >= bits && 10 * size <= 256 * bits &&
          startsWithLiterals(header + sizeAt(header + 8) - 2, ch);
+}
+
+}  // namespace
+
+bool plausibleSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offset) noexcept {
+  return plausibleAt(buffer, offset);
 }
 
 std::uint32_t soundSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offset,
@@ -162,10 +222,12 @@ std::uint64_t nextSoundSection(std::span<const std::uint8_t> buffer, std::uint64
   RunningXor running(buffer, from,
                      fast ? scratch.subspan(scanDecodeBytes) : std::span<std::uint8_t>{});
   const auto decodeScratch = scratch.first(fast ? scanDecodeBytes : scratch.size());
-  for (std::uint64_t offset = from; offset < until && offset + sectionHeaderSize < buffer.size();
+  // Offsets that leave room for a header and a byte of data.
+  const std::uint64_t last = std::min<std::uint64_t>(
+      until, buffer.size() > sectionHeaderSize ? buffer.size() - sectionHeaderSize : 0);
+  for (std::uint64_t offset = from; (offset = nextPossibleCh(buffer.data(), offset, last)) < last;
        ++offset) {
-    if (buffer[offset] - 1u >= 8u || !plausibleSectionAt(buffer, offset) ||
-        (fast && !running.checksumMatches(offset))) {
+    if (!plausibleAt(buffer, offset) || (fast && !running.checksumMatches(offset))) {
       continue;
     }
     if (fast ? soundBehindChecksum(buffer, offset, decodeScratch)
@@ -182,10 +244,11 @@ SectionRun nextSectionRun(std::span<const std::uint8_t> buffer, std::uint64_t fr
   RunningXor running(buffer, from,
                      fast ? scratch.subspan(scanDecodeBytes) : std::span<std::uint8_t>{});
   const auto decodeScratch = scratch.first(fast ? scanDecodeBytes : scratch.size());
-  for (std::uint64_t offset = from; offset + sectionHeaderSize < buffer.size(); ++offset) {
-    // ch of 1 to 8 first, in line: it alone turns away most offsets.
-    if (buffer[offset] - 1u >= 8u || !plausibleSectionAt(buffer, offset) ||
-        (fast && !running.checksumMatches(offset))) {
+  const std::uint64_t last =
+      buffer.size() > sectionHeaderSize ? buffer.size() - sectionHeaderSize : 0;
+  for (std::uint64_t offset = from; (offset = nextPossibleCh(buffer.data(), offset, last)) < last;
+       ++offset) {
+    if (!plausibleAt(buffer, offset) || (fast && !running.checksumMatches(offset))) {
       continue;
     }
     const SectionRun run = runAt(buffer, offset, decodeScratch);
