@@ -155,24 +155,36 @@ bool soundBehindChecksum(std::span<const std::uint8_t> buffer, std::uint64_t off
 }
 
 // plausibleSectionAt's test, in line in the scan's loops (an exported
-// function is called, not inlined, from the shared library).
+// function is called, not inlined, from the shared library). On data that
+// holds no section about one offset in three passes the ch byte and one in
+// three of those this test, at random: its parts are combined without
+// branches, but for the one that keeps the last load in bounds.
 inline bool plausibleAt(std::span<const std::uint8_t> buffer, std::uint64_t offset) {
   if (!sizesFit(buffer, offset)) {
     return false;
   }
   const std::uint8_t* header = buffer.data() + offset;
   const std::uint32_t ch = header[0];
-  if (ch == 0 || ch > 8) {
-    return false;
-  }
   // Every command yields at least one byte for at most 23 bits (a 1-byte
   // copy with a 12-bit distance) and at most 256 bytes for at least 10,
   // and a sound stream uses every byte, all but at most 7 bits of its
   // first: so the decoded size is bounded by the stream's bits.
-  const std::uint32_t bits = 8 * (sizeAt(header + 8) - 11) + ch;  // 11: header and last byte
+  const std::uint32_t compressed = sizeAt(header + 8);
+  const std::uint32_t bits = 8 * (compressed - 11) + ch;  // 11: header and last byte
   const std::uint32_t size = sizeAt(header + 4);
-  return 23 * size + 7 >= bits && 10 * size <= 256 * bits &&
-         startsWithLiterals(header + sizeAt(header + 8) - 2, ch);
+  return (ch - 1u < 8u) & (23 * size + 7 >= bits) & (10 * size <= 256 * bits) &
+         startsWithLiterals(header + compressed - 2, ch);
+}
+
+// Whether the offset is worth decoding from: a plausible header and, with
+// the running XOR, data that XORs to its checksum (taken whether or not the
+// header is plausible, so that only the answer branches).
+inline bool candidateAt(std::span<const std::uint8_t> buffer, std::uint64_t offset, bool fast,
+                        RunningXor& running) {
+  if (!sizesFit(buffer, offset)) {
+    return false;
+  }
+  return plausibleAt(buffer, offset) & (!fast || running.checksumMatches(offset));
 }
 
 }  // namespace
@@ -227,7 +239,7 @@ std::uint64_t nextSoundSection(std::span<const std::uint8_t> buffer, std::uint64
       until, buffer.size() > sectionHeaderSize ? buffer.size() - sectionHeaderSize : 0);
   for (std::uint64_t offset = from; (offset = nextPossibleCh(buffer.data(), offset, last)) < last;
        ++offset) {
-    if (!plausibleAt(buffer, offset) || (fast && !running.checksumMatches(offset))) {
+    if (!candidateAt(buffer, offset, fast, running)) {
       continue;
     }
     if (fast ? soundBehindChecksum(buffer, offset, decodeScratch)
@@ -248,7 +260,7 @@ SectionRun nextSectionRun(std::span<const std::uint8_t> buffer, std::uint64_t fr
       buffer.size() > sectionHeaderSize ? buffer.size() - sectionHeaderSize : 0;
   for (std::uint64_t offset = from; (offset = nextPossibleCh(buffer.data(), offset, last)) < last;
        ++offset) {
-    if (!plausibleAt(buffer, offset) || (fast && !running.checksumMatches(offset))) {
+    if (!candidateAt(buffer, offset, fast, running)) {
       continue;
     }
     const SectionRun run = runAt(buffer, offset, decodeScratch);
