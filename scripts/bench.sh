@@ -15,7 +15,8 @@
 # Before the figures it prints the machine class they belong to: the
 # processor's model, the features the fast decoder's loops depend on, and
 # the loop and batch width the decoder picks here (bench/decoder_loop);
-# BENCH_CLASS_ONLY=1 stops there. The figures differ a lot between classes.
+# BENCH_CLASS_ONLY=1 stops there, and BENCH_SCAN_ONLY=1 goes from there to
+# the scan's speed. The figures differ a lot between classes.
 # The JSON results stay in build/bench/results/. Other arguments are passed
 # to every benchmark program.
 set -euo pipefail
@@ -37,65 +38,67 @@ run() {
 echo "== machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg), pinned core $cpu"
 "$dir/bench/decoder_loop"
 [ "${BENCH_CLASS_ONLY:-0}" = 1 ] && exit 0
-echo "== decoder_bench"
-run decoder taskset -c "$cpu" "$dir/bench/decoder_bench" \
-  --benchmark_repetitions="${DECODER_REPETITIONS:-10}" \
-  --benchmark_enable_random_interleaving=true "$@"
-echo "== whole_file_bench, one thread"
-run whole-single taskset -c "$cpu" "$dir/bench/whole_file_bench" \
-  --benchmark_filter='packTest/threads:1/|lz4Test|zstdTest' \
-  --benchmark_repetitions="${WHOLE_FILE_REPETITIONS:-5}" \
-  --benchmark_enable_random_interleaving=true "$@"
-echo "== whole_file_bench, threads"
-run whole-threads "$dir/bench/whole_file_bench" --benchmark_filter='packTest|packCreate' \
-  --benchmark_repetitions="${WHOLE_FILE_REPETITIONS:-5}" \
-  --benchmark_enable_random_interleaving=true "$@"
-echo "== encoder_bench"
-"$dir/bench/encoder_bench" "$@"
-echo "== machine after the runs: load average $(cut -d' ' -f1-3 /proc/loadavg)"
-
-echo "== figures"
-python3 scripts/bench_report.py "$results/decoder.json" "$results/whole-single.json"
-python3 scripts/bench_report.py "$results/whole-threads.json"
-
-echo "== peak memory of quarnel-pack test (/usr/bin/time -v)"
-inputs="$dir/bench/whole-file-inputs"
-cat "$inputs/sections-real-v2.dat" "$inputs/sections-real-v2.dat" >"$inputs/sections-twice.dat"
-for file in "$inputs/sections-1mb-real-v2.dat" "$inputs/sections-twice.dat"; do
-  for threads in 1 "$(nproc)"; do
-    peak=$(/usr/bin/time -v "$dir/pack/quarnel-pack" test -T "$threads" "$file" 2>&1 >/dev/null |
-      sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p')
-    printf '%-28s %10d bytes  -T %-3s peak RSS %6d KB\n' "$(basename "$file")" \
-      "$(stat -c %s "$file")" "$threads" "$peak"
-  done
-done
-rm -f "$inputs/sections-twice.dat"
-
-# A payload that is never stored: generated, packed by create --split from
-# standard input to standard output, unpacked by extract -c from standard
-# input, and compared with a second copy of itself. Peak memory should
-# depend on -T, not on the payload's size. STREAM_SIZES overrides the sizes.
-echo "== flat memory: create --split - - | extract -c - (/usr/bin/time -v)"
-payload="$dir/bench/payload_stream"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-peakOf() { sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$1"; }
-wallOf() { sed -n 's/^[[:space:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$1"; }
-for bytes in ${STREAM_SIZES:-134217728 2147483648}; do
-  for threads in 4 "$(nproc)"; do
-    if "$payload" "$bytes" |
-      /usr/bin/time -v -o "$scratch/create" "$dir/pack/quarnel-pack" create --split -T "$threads" - - |
-      /usr/bin/time -v -o "$scratch/extract" "$dir/pack/quarnel-pack" extract -c -T "$threads" - |
-      cmp -s - <("$payload" "$bytes"); then
-      same="exact"
-    else
-      same="DIFFERS"
-    fi
-    printf '%11d bytes -T %-3s create peak RSS %6d KB (%s)  extract -c peak RSS %6d KB (%s)  round trip %s\n' \
-      "$bytes" "$threads" "$(peakOf "$scratch/create")" "$(wallOf "$scratch/create")" \
-      "$(peakOf "$scratch/extract")" "$(wallOf "$scratch/extract")" "$same"
+if [ "${BENCH_SCAN_ONLY:-0}" != 1 ]; then
+  echo "== decoder_bench"
+  run decoder taskset -c "$cpu" "$dir/bench/decoder_bench" \
+    --benchmark_repetitions="${DECODER_REPETITIONS:-10}" \
+    --benchmark_enable_random_interleaving=true "$@"
+  echo "== whole_file_bench, one thread"
+  run whole-single taskset -c "$cpu" "$dir/bench/whole_file_bench" \
+    --benchmark_filter='packTest/threads:1/|lz4Test|zstdTest' \
+    --benchmark_repetitions="${WHOLE_FILE_REPETITIONS:-5}" \
+    --benchmark_enable_random_interleaving=true "$@"
+  echo "== whole_file_bench, threads"
+  run whole-threads "$dir/bench/whole_file_bench" --benchmark_filter='packTest|packCreate' \
+    --benchmark_repetitions="${WHOLE_FILE_REPETITIONS:-5}" \
+    --benchmark_enable_random_interleaving=true "$@"
+  echo "== encoder_bench"
+  "$dir/bench/encoder_bench" "$@"
+  echo "== machine after the runs: load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
+  echo "== figures"
+  python3 scripts/bench_report.py "$results/decoder.json" "$results/whole-single.json"
+  python3 scripts/bench_report.py "$results/whole-threads.json"
+
+  echo "== peak memory of quarnel-pack test (/usr/bin/time -v)"
+  inputs="$dir/bench/whole-file-inputs"
+  cat "$inputs/sections-real-v2.dat" "$inputs/sections-real-v2.dat" >"$inputs/sections-twice.dat"
+  for file in "$inputs/sections-1mb-real-v2.dat" "$inputs/sections-twice.dat"; do
+    for threads in 1 "$(nproc)"; do
+      peak=$(/usr/bin/time -v "$dir/pack/quarnel-pack" test -T "$threads" "$file" 2>&1 >/dev/null |
+        sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p')
+      printf '%-28s %10d bytes  -T %-3s peak RSS %6d KB\n' "$(basename "$file")" \
+        "$(stat -c %s "$file")" "$threads" "$peak"
+    done
   done
-done
+  rm -f "$inputs/sections-twice.dat"
+
+  # A payload that is never stored: generated, packed by create --split from
+  # standard input to standard output, unpacked by extract -c from standard
+  # input, and compared with a second copy of itself. Peak memory should
+  # depend on -T, not on the payload's size. STREAM_SIZES overrides the sizes.
+  echo "== flat memory: create --split - - | extract -c - (/usr/bin/time -v)"
+  payload="$dir/bench/payload_stream"
+  peakOf() { sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$1"; }
+  wallOf() { sed -n 's/^[[:space:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$1"; }
+  for bytes in ${STREAM_SIZES:-134217728 2147483648}; do
+    for threads in 4 "$(nproc)"; do
+      if "$payload" "$bytes" |
+        /usr/bin/time -v -o "$scratch/create" "$dir/pack/quarnel-pack" create --split -T "$threads" - - |
+        /usr/bin/time -v -o "$scratch/extract" "$dir/pack/quarnel-pack" extract -c -T "$threads" - |
+        cmp -s - <("$payload" "$bytes"); then
+        same="exact"
+      else
+        same="DIFFERS"
+      fi
+      printf '%11d bytes -T %-3s create peak RSS %6d KB (%s)  extract -c peak RSS %6d KB (%s)  round trip %s\n' \
+        "$bytes" "$threads" "$(peakOf "$scratch/create")" "$(wallOf "$scratch/create")" \
+        "$(peakOf "$scratch/extract")" "$(wallOf "$scratch/extract")" "$same"
+    done
+  done
+fi
 
 # scan over data that holds no sections (random bytes, the machine's
 # programs) and over an image one third sections: SCAN_BYTES (default
@@ -151,3 +154,4 @@ printf 'its sections alone, test -T 1:             %s\n' \
   "$(timesOf taskset -c "$cpu" "$pack" test -T 1 "$scratch/sections.dat" | secondsOf)"
 printf 'the rest alone, scan -T 1:                 %s\n' \
   "$(timesOf taskset -c "$cpu" "$pack" scan -T 1 "$scratch/rest.bin" | secondsOf)"
+echo "== load average after the scan runs: $(cut -d' ' -f1-3 /proc/loadavg)"
