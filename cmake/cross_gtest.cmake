@@ -67,3 +67,18 @@ function(quarnel_gtest target)
     gtest_discover_tests(${target} ${ARGN})
   endif()
 endfunction()
+
+# quarnel_gtest_e2e(<target> <label> <pattern>...): an end-to-end test
+# program whose test cases the GoogleTest patterns match are labelled
+# <label>-posix-only and the rest <label>, so that the Windows programs can
+# be run on the rest (scripts/test.sh). Under qemu, where no such run is
+# made, the program runs in shards, all labelled <label>.
+function(quarnel_gtest_e2e target label)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    quarnel_gtest(${target} PROPERTIES LABELS ${label})
+    return()
+  endif()
+  list(JOIN ARGN ":" filter)
+  gtest_discover_tests(${target} TEST_FILTER "${filter}" PROPERTIES LABELS ${label}-posix-only)
+  gtest_discover_tests(${target} TEST_FILTER "-${filter}" PROPERTIES LABELS ${label})
+endfunction()
