@@ -172,8 +172,8 @@ inline bool plausibleAt(std::span<const std::uint8_t> buffer, std::uint64_t offs
   const std::uint32_t compressed = sizeAt(header + 8);
   const std::uint32_t bits = 8 * (compressed - 11) + ch;  // 11: header and last byte
   const std::uint32_t size = sizeAt(header + 4);
-  return (ch - 1u < 8u) & (23 * size + 7 >= bits) & (10 * size <= 256 * bits) &
-         startsWithLiterals(header + compressed - 2, ch);
+  const bool literalsFirst = startsWithLiterals(header + compressed - 2, ch);
+  return (ch - 1u < 8u) & (23 * size + 7 >= bits) & (10 * size <= 256 * bits) & literalsFirst;
 }
 
 // Whether the offset is worth decoding from: a plausible header and, with
@@ -184,7 +184,9 @@ inline bool candidateAt(std::span<const std::uint8_t> buffer, std::uint64_t offs
   if (!sizesFit(buffer, offset)) {
     return false;
   }
-  return plausibleAt(buffer, offset) & (!fast || running.checksumMatches(offset));
+  const bool plausible = plausibleAt(buffer, offset);
+  const bool checksumMatches = !fast || running.checksumMatches(offset);
+  return plausible & checksumMatches;
 }
 
 }  // namespace
