@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "pack/listing_parser.h"
-#include "pack/listing_writer.h"
+#include "pack/listing/listing_parser.h"
+#include "pack/listing/listing_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/messages.h"
-#include "pack/stack_room.h"
-#include "pack/standard_streams.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/io/standard_streams.h"
+#include "pack/text/messages.h"
+#include "pack/work/stack_room.h"
 #include "platform/program_arguments.h"
 #include "platform/standard_descriptors.h"
 

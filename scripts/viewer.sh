@@ -20,8 +20,8 @@ exports=_qv_walk,_qv_decode,_qv_ratio,_qv_status_name,_qv_fault_name,_qv_trace,_
 # decoder takes its portable loop: the x86 paths and their CPU check are
 # compiled out, hence -Wno-unused-function.
 em++ -std=c++20 -O2 -Wall -Werror -Wno-unused-function -Iinclude -I. \
-  codec/*.cpp pack/listing_writer.cpp pack/messages.cpp pack/section_check.cpp \
-  pack/shown_text.cpp viewer/codec_glue.cpp \
+  codec/*.cpp pack/listing/listing_writer.cpp pack/text/messages.cpp pack/walk/section_check.cpp \
+  pack/text/shown_text.cpp viewer/codec_glue.cpp \
   -sSINGLE_FILE=1 -sMODULARIZE=1 -sEXPORT_NAME=QuarnelCodec -sENVIRONMENT=web,worker,node \
   -sALLOW_MEMORY_GROWTH=1 -sTOTAL_STACK=2097152 -sEXPORTED_FUNCTIONS="$exports" \
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString -o "$out/codec.js"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/listing_writer.h"
+#include "pack/listing/listing_writer.h"
 #include "quarnel/command_stream.h"
 #include "quarnel/quarnel.h"
 #include "quarnel/section_header.h"

@@ -4,14 +4,14 @@
 // "-C out"), a long option's after "=" or in the next word; "--" ends the
 // options; "-" alone is an operand, which the commands take for standard
 // input (or, as create's OUT, standard output).
-#include "pack/pack_options.h"
+#include "pack/cli/pack_options.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <thread>
 
-#include "pack/commands.h"
-#include "pack/shown_text.h"
+#include "pack/commands/commands.h"
+#include "pack/text/shown_text.h"
 
 namespace quarnel::pack {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/section_list.h"
+#include "pack/cli/section_list.h"
 
 namespace quarnel::pack {
 

@@ -1,6 +1,6 @@
 // Strict parsing of section lists: digits, commas and single hyphens only,
 // no empty items, no zero, no reversed range, no number beyond the cap.
-#include "pack/section_list.h"
+#include "pack/cli/section_list.h"
 
 #include <algorithm>
 

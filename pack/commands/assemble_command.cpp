@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/listing_parser.h"
-#include "pack/messages.h"
-#include "pack/standard_streams.h"
-#include "pack/whole_output.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/io/standard_streams.h"
+#include "pack/io/whole_output.h"
+#include "pack/listing/listing_parser.h"
+#include "pack/text/messages.h"
 
 namespace quarnel::pack {
 namespace {

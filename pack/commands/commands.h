@@ -3,7 +3,7 @@
 // table of pack_options.cpp names each one's word, options and operands.
 #pragma once
 
-#include "pack/pack_options.h"
+#include "pack/cli/pack_options.h"
 
 namespace quarnel::pack {
 

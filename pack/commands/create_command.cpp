@@ -15,15 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "pack/command_progress.h"
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/input_names.h"
-#include "pack/messages.h"
-#include "pack/ordered_work.h"
-#include "pack/output_file.h"
-#include "pack/split_stream.h"
-#include "pack/standard_streams.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/io/input_names.h"
+#include "pack/io/output_file.h"
+#include "pack/io/split_stream.h"
+#include "pack/io/standard_streams.h"
+#include "pack/text/command_progress.h"
+#include "pack/text/messages.h"
+#include "pack/work/ordered_work.h"
 #include "quarnel/encode.h"
 #include "quarnel/payload.h"
 

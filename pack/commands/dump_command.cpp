@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/input_names.h"
-#include "pack/listing_writer.h"
-#include "pack/messages.h"
-#include "pack/section_reader.h"
-#include "pack/standard_streams.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/io/input_names.h"
+#include "pack/io/standard_streams.h"
+#include "pack/listing/listing_writer.h"
+#include "pack/text/messages.h"
+#include "pack/walk/section_reader.h"
 
 namespace quarnel::pack {
 namespace {

@@ -23,18 +23,18 @@
 #include <utility>
 #include <vector>
 
-#include "pack/command_progress.h"
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/input_names.h"
-#include "pack/messages.h"
-#include "pack/ordered_work.h"
-#include "pack/output_file.h"
-#include "pack/output_names.h"
-#include "pack/section_batch.h"
-#include "pack/section_check.h"
-#include "pack/section_reader.h"
-#include "pack/standard_streams.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/io/input_names.h"
+#include "pack/io/output_file.h"
+#include "pack/io/output_names.h"
+#include "pack/io/standard_streams.h"
+#include "pack/text/command_progress.h"
+#include "pack/text/messages.h"
+#include "pack/walk/section_batch.h"
+#include "pack/walk/section_check.h"
+#include "pack/walk/section_reader.h"
+#include "pack/work/ordered_work.h"
 
 namespace quarnel::pack {
 namespace {

@@ -8,37 +8,37 @@
 #include <string>
 #include <vector>
 
-#include "pack/command_progress.h"
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/input_names.h"
-#include "pack/listing_format.h"
-#include "pack/messages.h"
-#include "pack/ordered_work.h"
-#include "pack/section_batch.h"
-#include "pack/section_check.h"
-#include "pack/section_reader.h"
-#include "pack/shown_text.h"
-#include "pack/standard_streams.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/io/input_names.h"
+#include "pack/io/standard_streams.h"
+#include "pack/text/command_progress.h"
+#include "pack/text/list_text.h"
+#include "pack/text/messages.h"
+#include "pack/text/shown_text.h"
+#include "pack/walk/section_batch.h"
+#include "pack/walk/section_check.h"
+#include "pack/walk/section_reader.h"
+#include "pack/work/ordered_work.h"
 
 namespace quarnel::pack {
 namespace {
 
-struct FileListing {
-  ListingTotals totals;
-  ListingEnd end;
+struct FileList {
+  ListTotals totals;
+  ListEnd end;
 };
 
 // Walks one open file, printing a row (or JSON object) per section. Rows
 // are formatted on the worker threads with the decoding, a batch at a time,
 // and printed in file order.
-FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned threads,
-                         ProgressLine& progress) {
-  FileListing listing;
+FileList listSections(std::FILE* file, bool json, bool verbose, unsigned threads,
+                      ProgressLine& progress) {
+  FileList list;
   SectionReader reader = startReadingHeadersFirst(file);
   auto consume = consumeInFileOrder(reader, [&](const SectionBatch& batch) {
     for (std::size_t i = 0; i < batch.count; ++i) {
-      addToTotals(listing.totals, batch.sections[i].record, batch.sections[i].verdict);
+      addToTotals(list.totals, batch.sections[i].record, batch.sections[i].verdict);
     }
     std::fwrite(batch.text.data(), 1, batch.text.size(), stdout);
     updateProgress(progress, batch);
@@ -66,12 +66,12 @@ FileListing listSections(std::FILE* file, bool json, bool verbose, unsigned thre
         }
       },
       consume, batchSlotsPerThread);
-  listing.end.end = walkEnd(reader);
-  listing.end.trailingBytes = reader.trailingBytes;
-  if (listing.end.end == WalkEnd::readFailed) {
-    listing.end.error = describeWalkEnd(reader, listing.end.end);
+  list.end.end = walkEnd(reader);
+  list.end.trailingBytes = reader.trailingBytes;
+  if (list.end.end == WalkEnd::readFailed) {
+    list.end.error = describeWalkEnd(reader, list.end.end);
   }
-  return listing;
+  return list;
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ int runList(const PackOptions& options) {
   if (!gatherInputNames(options, 0, names)) {
     return exitProblem;
   }
-  // A row or object is longer than a 10-byte section, so listing IN onto
+  // A row or object is longer than a 10-byte section, so the list of IN written onto
   // itself would never reach its end: refused before anything is written.
   if (standardOutputIsAnInput(names)) {
     reportAboutFile(standardOutputShown, outputIsAnInput);
@@ -104,7 +104,7 @@ int runList(const PackOptions& options) {
       allSound = false;
       if (json) {
         std::fputs(shown++ > 0 ? ",\n" : "", stdout);
-        const ListingEnd end{WalkEnd::readFailed, 0, error};
+        const ListEnd end{WalkEnd::readFailed, 0, error};
         std::fputs((jsonFileStart(name) + jsonFileEnd({}, end)).c_str(), stdout);
       }
       continue;
@@ -117,19 +117,18 @@ int runList(const PackOptions& options) {
                    tableHeader(verbose).c_str());
     }
     startFileCount(progress, name, file.get());
-    const FileListing listing =
-        listSections(file.get(), json, verbose, threadsToUse(options), progress);
+    const FileList list = listSections(file.get(), json, verbose, threadsToUse(options), progress);
     clearProgress(progress);
-    if (!listing.end.error.empty()) {
-      reportAboutFile(name, listing.end.error);
+    if (!list.end.error.empty()) {
+      reportAboutFile(name, list.end.error);
     }
     if (json) {
-      std::fputs(jsonFileEnd(listing.totals, listing.end).c_str(), stdout);
+      std::fputs(jsonFileEnd(list.totals, list.end).c_str(), stdout);
     } else {
-      std::fputs(tableTotals(listing.totals, listing.end, verbose).c_str(), stdout);
-      std::fputs(trailingLine(listing.end.trailingBytes).c_str(), stdout);
+      std::fputs(tableTotals(list.totals, list.end, verbose).c_str(), stdout);
+      std::fputs(trailingLine(list.end.trailingBytes).c_str(), stdout);
     }
-    allSound = allSound && fileProblems(listing.totals, listing.end) == 0;
+    allSound = allSound && fileProblems(list.totals, list.end) == 0;
   }
   std::fputs(json ? jsonDocumentEnd().c_str() : unitsNote, stdout);
   return allSound ? exitSuccess : exitProblem;

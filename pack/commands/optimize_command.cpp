@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "pack/command_progress.h"
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/messages.h"
-#include "pack/ordered_work.h"
-#include "pack/section_batch.h"
-#include "pack/section_reencoding.h"
-#include "pack/standard_streams.h"
-#include "pack/whole_output.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/io/standard_streams.h"
+#include "pack/io/whole_output.h"
+#include "pack/text/command_progress.h"
+#include "pack/text/messages.h"
+#include "pack/walk/section_batch.h"
+#include "pack/walk/section_reencoding.h"
+#include "pack/work/ordered_work.h"
 
 namespace quarnel::pack {
 namespace {

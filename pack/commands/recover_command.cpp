@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/messages.h"
-#include "pack/standard_streams.h"
-#include "pack/stream_scan.h"
-#include "pack/whole_output.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/io/standard_streams.h"
+#include "pack/io/whole_output.h"
+#include "pack/text/messages.h"
+#include "pack/walk/stream_scan.h"
 #include "quarnel/section_check.h"
 #include "quarnel/section_scan.h"
 

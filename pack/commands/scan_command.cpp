@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/input_names.h"
-#include "pack/json_text.h"
-#include "pack/messages.h"
-#include "pack/output_file.h"
-#include "pack/output_names.h"
-#include "pack/shown_text.h"
-#include "pack/standard_streams.h"
-#include "pack/stream_scan.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/io/input_names.h"
+#include "pack/io/output_file.h"
+#include "pack/io/output_names.h"
+#include "pack/io/standard_streams.h"
+#include "pack/text/json_text.h"
+#include "pack/text/messages.h"
+#include "pack/text/shown_text.h"
+#include "pack/walk/stream_scan.h"
 
 namespace quarnel::pack {
 namespace {

@@ -5,16 +5,16 @@
 // several threads, in batches, and reported in file order.
 #include <vector>
 
-#include "pack/command_progress.h"
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/input_names.h"
-#include "pack/messages.h"
-#include "pack/ordered_work.h"
-#include "pack/section_batch.h"
-#include "pack/section_check.h"
-#include "pack/section_reader.h"
-#include "pack/standard_streams.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/io/input_names.h"
+#include "pack/io/standard_streams.h"
+#include "pack/text/command_progress.h"
+#include "pack/text/messages.h"
+#include "pack/walk/section_batch.h"
+#include "pack/walk/section_check.h"
+#include "pack/walk/section_reader.h"
+#include "pack/work/ordered_work.h"
 
 namespace quarnel::pack {
 namespace {

@@ -1,5 +1,5 @@
 // The platform's calls behind the commands' file handling.
-#include "pack/file_access.h"
+#include "pack/io/file_access.h"
 
 #include <stdio.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
 // Reading the list of names given to --files-from.
-#include "pack/input_names.h"
+#include "pack/io/input_names.h"
 
 #include <cerrno>
 
-#include "pack/messages.h"
-#include "pack/standard_streams.h"
+#include "pack/io/standard_streams.h"
+#include "pack/text/messages.h"
 
 namespace quarnel::pack {
 namespace {

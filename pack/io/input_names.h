@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/pack_options.h"
+#include "pack/cli/pack_options.h"
 
 namespace quarnel::pack {
 

@@ -1,14 +1,14 @@
 // Temporary files put in place by a rename that replaces, or without -f by
 // one that cannot (platform/rename_no_replace.h).
-#include "pack/output_file.h"
+#include "pack/io/output_file.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
-#include "pack/messages.h"
-#include "pack/signal_cleanup.h"
+#include "pack/io/signal_cleanup.h"
+#include "pack/text/messages.h"
 #include "platform/descriptor_io.h"
 #include "platform/file_names.h"
 #include "platform/permissions.h"

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pack/file_access.h"
+#include "pack/io/file_access.h"
 
 namespace quarnel::pack {
 

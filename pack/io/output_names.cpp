@@ -1,5 +1,5 @@
 // Building the output names of extract.
-#include "pack/output_names.h"
+#include "pack/io/output_names.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The records are plain char arrays with a "used" flag; the handler reads
 // only those, and the thread that writes them has the signals blocked
 // while it does.
-#include "pack/signal_cleanup.h"
+#include "pack/io/signal_cleanup.h"
 
 #include <limits.h>
 #include <signal.h>

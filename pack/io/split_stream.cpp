@@ -1,5 +1,5 @@
 // The window and the guesses of a FILE being split.
-#include "pack/split_stream.h"
+#include "pack/io/split_stream.h"
 
 #include <algorithm>
 #include <cerrno>

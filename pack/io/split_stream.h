@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/file_access.h"
+#include "pack/io/file_access.h"
 
 namespace quarnel::pack {
 

@@ -1,5 +1,5 @@
 // Standard input and output behind the name "-".
-#include "pack/standard_streams.h"
+#include "pack/io/standard_streams.h"
 
 #include <unistd.h>
 

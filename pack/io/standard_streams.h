@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/file_access.h"
+#include "pack/io/file_access.h"
 
 namespace quarnel::pack {
 

@@ -1,12 +1,12 @@
 // Writing an output whole.
-#include "pack/whole_output.h"
+#include "pack/io/whole_output.h"
 #include "platform/file_names.h"
 
 #include <cerrno>
 #include <vector>
 
-#include "pack/messages.h"
-#include "pack/standard_streams.h"
+#include "pack/io/standard_streams.h"
+#include "pack/text/messages.h"
 
 namespace quarnel::pack {
 

@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string>
 
-#include "pack/file_access.h"
-#include "pack/output_file.h"
+#include "pack/io/file_access.h"
+#include "pack/io/output_file.h"
 
 namespace quarnel::pack {
 

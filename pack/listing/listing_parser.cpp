@@ -11,7 +11,7 @@
 //   raw       = "raw" HEX { HEX }
 //
 // Each statement is one line; '#' starts a comment outside a string.
-#include "pack/listing_parser.h"
+#include "pack/listing/listing_parser.h"
 
 #include <optional>
 

@@ -1,13 +1,13 @@
 // Writing the listing. The bit-level work is the library's (traceStream); this
 // file only words what it found.
-#include "pack/listing_writer.h"
+#include "pack/listing/listing_writer.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "pack/messages.h"
-#include "pack/section_check.h"
+#include "pack/text/messages.h"
+#include "pack/walk/section_check.h"
 #include "quarnel/command_stream.h"
 
 namespace quarnel::pack {

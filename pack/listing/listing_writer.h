@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/section_check.h"
-#include "pack/section_reader.h"
+#include "pack/walk/section_check.h"
+#include "pack/walk/section_reader.h"
 
 namespace quarnel::pack {
 

@@ -1,5 +1,5 @@
 // The progress line of a command: when it shows, what it counts to.
-#include "pack/command_progress.h"
+#include "pack/text/command_progress.h"
 
 #include <stdio.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "pack/shown_text.h"
-#include "pack/standard_streams.h"
+#include "pack/io/standard_streams.h"
+#include "pack/text/shown_text.h"
 #include "platform/descriptor_io.h"
 #include "platform/file_status.h"
 #include "platform/terminal.h"

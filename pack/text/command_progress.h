@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "pack/pack_options.h"
-#include "pack/progress_line.h"
-#include "pack/section_batch.h"
+#include "pack/cli/pack_options.h"
+#include "pack/text/progress_line.h"
+#include "pack/walk/section_batch.h"
 
 namespace quarnel::pack {
 

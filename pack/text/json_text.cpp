@@ -1,5 +1,5 @@
 // UTF-8 validation and JSON escaping.
-#include "pack/json_text.h"
+#include "pack/text/json_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // Formatting of list's table and JSON.
-#include "pack/listing_format.h"
+#include "pack/text/list_text.h"
 
 #include <array>
 #include <cstdio>
 #include <string_view>
 
-#include "pack/json_text.h"
-#include "pack/messages.h"
+#include "pack/text/json_text.h"
+#include "pack/text/messages.h"
 
 namespace quarnel::pack {
 namespace {
@@ -78,8 +78,7 @@ std::string jsonRatio(std::uint64_t packed, std::uint64_t unpacked) {
 
 }  // namespace
 
-void addToTotals(ListingTotals& totals, const SectionRecord& record,
-                 const SectionVerdict& verdict) {
+void addToTotals(ListTotals& totals, const SectionRecord& record, const SectionVerdict& verdict) {
   totals.sections += 1;
   totals.packedBytes += record.header.compressedSize;
   totals.unpackedBytes += record.header.decompressedSize;
@@ -134,11 +133,11 @@ void appendTableRow(std::string& out, const SectionRecord& record, const Section
             verbose);
 }
 
-std::uint64_t fileProblems(const ListingTotals& totals, const ListingEnd& end) {
+std::uint64_t fileProblems(const ListTotals& totals, const ListEnd& end) {
   return totals.problems + (end.end == WalkEnd::sound ? 0 : 1);
 }
 
-std::string tableTotals(const ListingTotals& totals, const ListingEnd& end, bool verbose) {
+std::string tableTotals(const ListTotals& totals, const ListEnd& end, bool verbose) {
   const std::uint64_t problems = fileProblems(totals, end);
   std::string status = problems == 0 ? "ok" : plural(problems, "problem", "problems");
   if (end.end != WalkEnd::sound) {
@@ -217,7 +216,7 @@ const char* walkEndName(WalkEnd end) {
   return "?";
 }
 
-std::string jsonFileEnd(const ListingTotals& totals, const ListingEnd& end) {
+std::string jsonFileEnd(const ListTotals& totals, const ListEnd& end) {
   std::string s = "\n], \"totals\": {\"sections\": " + std::to_string(totals.sections);
   s += ", \"packedSize\": " + std::to_string(totals.packedBytes);
   s += ", \"unpackedSize\": " + std::to_string(totals.unpackedBytes);

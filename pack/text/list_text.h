@@ -1,5 +1,5 @@
 // The text of `list`: table lines and JSON pieces, one section at a time so
-// that a listing of any length is written as the file is read.
+// that the list of a file of any length is written as the file is read.
 //
 // Table: a header row, one row per section, a totals row, a trailing-bytes
 // line. Columns: section number, offset of its header in the file, CH,
@@ -16,23 +16,23 @@
 #include <cstdint>
 #include <string>
 
-#include "pack/section_check.h"
-#include "pack/section_reader.h"
+#include "pack/walk/section_check.h"
+#include "pack/walk/section_reader.h"
 
 namespace quarnel::pack {
 
-struct ListingTotals {
+struct ListTotals {
   std::uint64_t sections = 0;
   std::uint64_t packedBytes = 0;
   std::uint64_t unpackedBytes = 0;
   std::uint64_t problems = 0;  // sections whose status is not ok
 };
 
-void addToTotals(ListingTotals& totals, const SectionRecord& record, const SectionVerdict& verdict);
+void addToTotals(ListTotals& totals, const SectionRecord& record, const SectionVerdict& verdict);
 
 // How a listed file ended: what walkEnd found (readFailed also when the file
 // could not be opened), its trailing bytes, and the error's text.
-struct ListingEnd {
+struct ListEnd {
   WalkEnd end = WalkEnd::sound;
   std::uint32_t trailingBytes = 0;
   std::string error;  // "" unless end is readFailed
@@ -40,7 +40,7 @@ struct ListingEnd {
 
 // Everything that makes the file's exit status 1: the sections that are not
 // ok, and one more for a failed read, trailing bytes or no sections.
-std::uint64_t fileProblems(const ListingTotals& totals, const ListingEnd& end);
+std::uint64_t fileProblems(const ListTotals& totals, const ListEnd& end);
 
 // "read failed", "trailing bytes", "no sections"; "sound".
 const char* walkEndName(WalkEnd end);
@@ -49,11 +49,11 @@ const char* walkEndName(WalkEnd end);
 std::string formatRatio(std::uint64_t packed, std::uint64_t unpacked);
 
 std::string tableHeader(bool verbose);
-// Rows are appended to a buffer, so that a long listing builds no string per
+// Rows are appended to a buffer, so that a long list builds no string per
 // section.
 void appendTableRow(std::string& out, const SectionRecord& record, const SectionVerdict& verdict,
                     bool verbose);
-std::string tableTotals(const ListingTotals& totals, const ListingEnd& end, bool verbose);
+std::string tableTotals(const ListTotals& totals, const ListEnd& end, bool verbose);
 std::string trailingLine(std::uint32_t trailingBytes);
 inline constexpr const char* unitsNote = "sizes and offsets in bytes; ratio = packed / unpacked\n";
 
@@ -62,7 +62,7 @@ std::string jsonFileStart(const std::string& fileName);
 // The section's object, preceded by ",\n" unless it is the file's first.
 void appendJsonSection(std::string& out, const SectionRecord& record,
                        const SectionVerdict& verdict);
-std::string jsonFileEnd(const ListingTotals& totals, const ListingEnd& end);
+std::string jsonFileEnd(const ListTotals& totals, const ListEnd& end);
 std::string jsonDocumentEnd();
 
 }  // namespace quarnel::pack

@@ -1,5 +1,5 @@
 // Standard-error lines and the help text.
-#include "pack/messages.h"
+#include "pack/text/messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "pack/commands.h"
-#include "pack/file_access.h"
-#include "pack/progress_line.h"
-#include "pack/shown_text.h"
+#include "pack/commands/commands.h"
+#include "pack/io/file_access.h"
+#include "pack/text/progress_line.h"
+#include "pack/text/shown_text.h"
 
 #ifndef QUARNEL_VERSION
 #define QUARNEL_VERSION "unknown"

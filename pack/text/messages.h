@@ -11,8 +11,8 @@
 #include <exception>
 #include <string>
 
-#include "pack/section_check.h"
-#include "pack/section_reader.h"
+#include "pack/walk/section_check.h"
+#include "pack/walk/section_reader.h"
 #include "platform/file_status.h"
 #include "quarnel/encode.h"
 

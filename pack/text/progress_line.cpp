@@ -1,5 +1,5 @@
 // Drawing and wiping the progress line.
-#include "pack/progress_line.h"
+#include "pack/text/progress_line.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "pack/messages.h"
+#include "pack/text/messages.h"
 #include "platform/terminal.h"
 
 namespace quarnel::pack {

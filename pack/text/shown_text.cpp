@@ -1,10 +1,10 @@
 // Shell-style quoting of names.
-#include "pack/shown_text.h"
+#include "pack/text/shown_text.h"
 
 #include <cstdint>
 #include <cstdio>
 
-#include "pack/json_text.h"
+#include "pack/text/json_text.h"
 
 namespace quarnel::pack {
 namespace {

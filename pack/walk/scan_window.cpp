@@ -1,5 +1,5 @@
 // The window's reading: one block more each time, after what is kept.
-#include "pack/scan_window.h"
+#include "pack/walk/scan_window.h"
 
 #include <algorithm>
 #include <cstdlib>

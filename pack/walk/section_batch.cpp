@@ -1,5 +1,5 @@
 // Checking a batch of sections.
-#include "pack/section_batch.h"
+#include "pack/walk/section_batch.h"
 
 #include <pthread.h>
 

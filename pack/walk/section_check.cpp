@@ -1,5 +1,5 @@
 // A record's verdict from the library's.
-#include "pack/section_check.h"
+#include "pack/walk/section_check.h"
 
 #include <span>
 

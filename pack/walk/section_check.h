@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pack/section_reader.h"
+#include "pack/walk/section_reader.h"
 #include "quarnel/section_check.h"
 
 namespace quarnel::pack {

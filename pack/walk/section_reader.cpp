@@ -1,6 +1,6 @@
 // Reading sections one at a time with plain block reads, or headers first
 // with positioned reads.
-#include "pack/section_reader.h"
+#include "pack/walk/section_reader.h"
 
 #include <stdio.h>
 

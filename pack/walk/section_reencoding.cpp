@@ -1,5 +1,5 @@
 // Re-encoding one section and checking the result.
-#include "pack/section_reencoding.h"
+#include "pack/walk/section_reencoding.h"
 
 #include <algorithm>
 #include <span>

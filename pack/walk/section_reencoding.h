@@ -1,14 +1,14 @@
 // One section of `optimize`: re-encoded at the exact optimum when it is
 // sound and that is smaller, with header bytes 2, 3, 6 and 7 kept; checked
 // by judging it again as every section is judged (checkSection) and
-// comparing its decoded bytes with the original's. A pure function of the checked section, so sections can be
-// re-encoded on any thread.
+// comparing its decoded bytes with the original's. A pure function of the checked section, so
+// sections can be re-encoded on any thread.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "pack/section_batch.h"
+#include "pack/walk/section_batch.h"
 
 namespace quarnel::pack {
 

@@ -7,14 +7,14 @@
 // search over the whole stream does. A run's next section that the search
 // would not take (sound, but not as an encoder writes) is judged in that
 // walk, from the block that holds its offset.
-#include "pack/stream_scan.h"
+#include "pack/walk/stream_scan.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
-#include "pack/messages.h"
-#include "pack/ordered_work.h"
+#include "pack/text/messages.h"
+#include "pack/work/ordered_work.h"
 
 namespace quarnel::pack {
 namespace {

@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "pack/scan_window.h"
+#include "pack/walk/scan_window.h"
 #include "quarnel/section_scan.h"
 
 namespace quarnel::pack {

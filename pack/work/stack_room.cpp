@@ -1,5 +1,5 @@
 // Growing the stack by touching every page of a large local array.
-#include "pack/stack_room.h"
+#include "pack/work/stack_room.h"
 
 #include <cstddef>
 

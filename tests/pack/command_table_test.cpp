@@ -17,8 +17,8 @@
 #include <sstream>
 #include <utility>
 
-#include "pack/messages.h"
-#include "pack/pack_options.h"
+#include "pack/cli/pack_options.h"
+#include "pack/text/messages.h"
 
 namespace quarnel::pack {
 namespace {

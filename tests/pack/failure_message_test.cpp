@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "pack/messages.h"
+#include "pack/text/messages.h"
 
 namespace quarnel::pack {
 namespace {

@@ -1,14 +1,14 @@
 // Names holding a NUL byte, which the system would cut short there: every
 // call that hands a name to the system refuses them rather than use the
 // shorter name in their place.
-#include "pack/file_access.h"
+#include "pack/io/file_access.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "pack/output_file.h"
+#include "pack/io/output_file.h"
 #include "tests/support/run_program.h"
 
 namespace quarnel::pack {

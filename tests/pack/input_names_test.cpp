@@ -1,5 +1,5 @@
 // The lists of --files-from: names exactly as written, in order.
-#include "pack/input_names.h"
+#include "pack/io/input_names.h"
 
 #include <gtest/gtest.h>
 

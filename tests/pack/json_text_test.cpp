@@ -1,6 +1,6 @@
 // JSON string literals for arbitrary file-name bytes: escapes, kept UTF-8,
 // and the \udcXX form for every byte outside a valid sequence.
-#include "pack/json_text.h"
+#include "pack/text/json_text.h"
 
 #include <gtest/gtest.h>
 

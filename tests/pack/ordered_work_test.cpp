@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "pack/ordered_work.h"
+#include "pack/work/ordered_work.h"
 
 namespace quarnel::pack {
 namespace {

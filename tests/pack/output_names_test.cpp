@@ -1,5 +1,5 @@
 // The names extract writes: the stem of the input name and the padded number.
-#include "pack/output_names.h"
+#include "pack/io/output_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The command line as a record: accepted forms of options and operands, and
 // the one-line reason for each usage error.
-#include "pack/pack_options.h"
+#include "pack/cli/pack_options.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pack/section_batch.h"
+#include "pack/walk/section_batch.h"
 #include "tests/pack/pack_cli.h"
 #include "tests/support/sections.h"
 

@@ -3,7 +3,7 @@
 // than the interval, a shorter line covering the end of a longer one, a
 // wipe that leaves the row empty, the time left as the given clock has it,
 // a new count per file, and a line cut to the row's width.
-#include "pack/progress_line.h"
+#include "pack/text/progress_line.h"
 #include "platform/file_names.h"
 
 #include <gtest/gtest.h>

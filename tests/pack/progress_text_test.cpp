@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "pack/progress_line.h"
+#include "pack/text/progress_line.h"
 
 namespace quarnel::pack {
 namespace {

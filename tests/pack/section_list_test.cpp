@@ -1,5 +1,5 @@
 // The -s section list: what strict parsing accepts, what it refuses and why.
-#include "pack/section_list.h"
+#include "pack/cli/section_list.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // choice between re-encoding and keeping: a section that differs from what
 // it should decode to in any way is refused; a sound one that the optimum
 // shrinks is re-encoded with its unused header bytes; others are kept.
-#include "pack/section_reencoding.h"
+#include "pack/walk/section_reencoding.h"
 
 #include <gtest/gtest.h>
 

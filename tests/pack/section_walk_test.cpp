@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "pack/section_batch.h"
-#include "pack/section_check.h"
-#include "pack/section_reader.h"
+#include "pack/walk/section_batch.h"
+#include "pack/walk/section_check.h"
+#include "pack/walk/section_reader.h"
 #include "platform/file_names.h"
 #include "tests/support/bit_stream.h"
 #include "tests/support/sections.h"

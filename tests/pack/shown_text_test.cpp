@@ -1,7 +1,7 @@
 // How names and user texts are shown in the table and on standard error:
 // bare when every character is printable, else shell-quoted as $'...'. Each
 // quoted form is also handed to bash, which must give back the exact bytes.
-#include "pack/shown_text.h"
+#include "pack/text/shown_text.h"
 
 #include <gtest/gtest.h>
 

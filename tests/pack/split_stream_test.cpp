@@ -1,7 +1,7 @@
 // The guesses of a FILE being split: pieces handed out ahead, a short piece
 // making the ones after it stale, one piece at a time until a full one, and
 // the end found even when the last piece fills its section exactly.
-#include "pack/split_stream.h"
+#include "pack/io/split_stream.h"
 #include "platform/file_names.h"
 
 #include <gtest/gtest.h>

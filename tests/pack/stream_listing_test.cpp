@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "codec/section_decoder.h"
-#include "pack/listing_parser.h"
-#include "pack/listing_writer.h"
+#include "pack/listing/listing_parser.h"
+#include "pack/listing/listing_writer.h"
 #include "tests/support/bit_stream.h"
 #include "tests/support/hex.h"
 #include "tests/support/noise.h"
