@@ -14,8 +14,6 @@
 // memory stays flat whatever its size.
 #include <algorithm>
 #include <cstdio>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -197,16 +195,9 @@ int runRecover(const PackOptions& options) {
     reportAboutFile(shownOut, outputIsAnInput);
     return exitProblem;
   }
-  Bytes scratch;
-  std::unique_ptr<ScanWindow> window;
-  try {
-    scratch.resize(scanScratchBytes);
-    window = std::make_unique<ScanWindow>(file.get(), scanBlockFromEnvironment());
-  } catch (const std::bad_alloc&) {
-    reportAboutFile(inName, outOfMemory);
-    return exitProblem;
-  }
-  if (!recoverSections(r, *window, scratch, error)) {
+  Bytes scratch(scanScratchBytes);
+  ScanWindow window(file.get(), scanBlockFromEnvironment());
+  if (!recoverSections(r, window, scratch, error)) {
     reportAboutFile(inName, error);
     return exitProblem;
   }

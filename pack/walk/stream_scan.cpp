@@ -10,7 +10,6 @@
 #include "pack/walk/stream_scan.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "pack/text/messages.h"
@@ -192,14 +191,9 @@ class RunWalk {
 bool scanBlocks(std::FILE* file, const BlockScan& how, const RunSink& sink, std::string& error) {
   BlockReader reader{file, how.blockBytes, {}, 0, false, {}};
   RunWalk walk(how.strength, sink);
-  try {
-    runInOrder<BlockSlot>(
-        how.threads, [&](BlockSlot& slot) { return reader.fill(slot); }, searchBlock,
-        [&](BlockSlot& slot) { walk.consume(slot); });
-  } catch (const std::bad_alloc&) {
-    error = outOfMemory;
-    return false;
-  }
+  runInOrder<BlockSlot>(
+      how.threads, [&](BlockSlot& slot) { return reader.fill(slot); }, searchBlock,
+      [&](BlockSlot& slot) { walk.consume(slot); });
   error = reader.error;
   return error.empty();
 }

@@ -33,8 +33,9 @@ struct BlockScan {
 };
 
 // Scans file from where it stands to its end; false, with error, on a read
-// error (the runs that ended before it handed on, the one under way not)
-// or when memory ran out. Throws nothing.
+// error (the runs that ended before it handed on, the one under way not).
+// Memory running out, on any thread, is std::bad_alloc, which ends the run
+// as it ends every command's.
 bool scanBlocks(std::FILE* file, const BlockScan& how, const RunSink& sink, std::string& error);
 
 // The size of the sound section at offset in the window, 0 when none

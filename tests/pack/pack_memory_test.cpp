@@ -234,6 +234,9 @@ const MemoryCase memoryCases[] = {
     {"Dump", {"dump", "@IN"}, Result::stream, false, false},
     {"Assemble", {"assemble", "-f", "@LISTING", "out.dat"}, Result::file, false, false},
     {"AssembleToStdout", {"assemble", "@LISTING", "-"}, Result::wholeStream, false, false},
+    {"Scan", {"scan", "@IN"}, Result::stream, true, false},
+    {"ScanExtract", {"scan", "--extract", "-C", "x", "@IN"}, Result::folder, true, false},
+    {"Recover", {"recover", "-f", "@IN", "out.dat"}, Result::file, false, false},
 };
 
 std::vector<MemoryRun> memoryRuns() {
