@@ -461,6 +461,7 @@ def check_file(p, name, path, scratch, large=False):
         faults += check_keyboard(p)
         faults += check_copy_view(p)
         faults += check_map_and_row_keys(p, path)
+        faults += check_drop(p, path)
     if p.eval("document.getElementById('markup') !== null || document.querySelector('img') !== null"):
         faults.append("markup from the file reached the page")
     p.screenshot(name)
@@ -661,6 +662,26 @@ def check_map_and_row_keys(p, path):
     p.poll("!document.getElementById('sectionPane').hidden", "a section opened from the table")
     if p.eval(title) != "Section 1 \u2014 ok":
         faults.append("Enter on the table's first row opened %r, not section 1" % p.eval(title))
+    return faults
+
+
+def check_drop(p, path):
+    """A file dropped on the page opens as a chosen one does; a drop that
+    holds no file (dragged text) changes nothing."""
+    faults = []
+    with open(path, "rb") as f:
+        data = list(f.read())
+    drop = ("(() => { const t = new DataTransfer(); %s; document.getElementById('drop')"
+            ".dispatchEvent(new DragEvent('drop', {dataTransfer: t, bubbles: true, cancelable: true})); })()")
+    p.eval(drop % "t.setData('text/plain', 'not a file')")
+    if p.eval("quarnelViewer.state") != "ready" or p.eval("document.getElementById('name').textContent") != os.path.basename(path):
+        faults.append("a drop of text changed the page")
+    p.eval(drop % ("t.items.add(new File([new Uint8Array(%s)], 'dropped.dat'))" % json.dumps(data)))
+    p.poll("quarnelViewer.state === 'ready' && document.getElementById('name').textContent === 'dropped.dat'",
+           "the dropped file")
+    got = json.loads(p.eval("JSON.stringify(quarnelViewer.sections)"))
+    if got != listed(path)["sections"]:
+        faults.append("the dropped file's sections differ from list --json: %s" % json.dumps(got)[:500])
     return faults
 
 
