@@ -82,7 +82,12 @@ for kind in .dat -optimum.dat .dump; do
 done
 rm -rf "$cross"
 stage "sanitizer build"
-run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON
+# A debug build (assertions on) with the library and programs at -O1, as
+# sanitizers are usually run: the end-to-end tests start those programs
+# hundreds of times, about a third faster so. The tests' own code stays
+# at -O0 (tests/CMakeLists.txt).
+run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DQUARNEL_SANITIZE=ON
 stage "thread sanitizer build (quarnel-pack's threads)"
 # quarnel-pack under ThreadSanitizer: its unit tests, the ordered work
 # among them, and the end-to-end tests that run the tool at -T 1, 2 and 8
