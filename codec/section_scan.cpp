@@ -156,9 +156,10 @@ bool soundBehindChecksum(std::span<const std::uint8_t> buffer, std::uint64_t off
 
 // plausibleSectionAt's test, in line in the scan's loops (an exported
 // function is called, not inlined, from the shared library). On data that
-// holds no section about one offset in three passes the ch byte and one in
-// three of those this test, at random: its parts are combined without
-// branches, but for the one that keeps the last load in bounds.
+// holds no section about one offset in 32 has a ch of 1 to 8, and about
+// one in three of those passes this test, at random: its parts are
+// combined without branches, but for the one that keeps the last load in
+// bounds.
 inline bool plausibleAt(std::span<const std::uint8_t> buffer, std::uint64_t offset) {
   if (!sizesFit(buffer, offset)) {
     return false;
@@ -172,7 +173,10 @@ inline bool plausibleAt(std::span<const std::uint8_t> buffer, std::uint64_t offs
   const std::uint32_t compressed = sizeAt(header + 8);
   const std::uint32_t bits = 8 * (compressed - 11) + ch;  // 11: header and last byte
   const std::uint32_t size = sizeAt(header + 4);
-  const bool literalsFirst = startsWithLiterals(header + compressed - 2, ch);
+  // ch held to 8 here, so that no shift in it goes past a word; a ch
+  // outside 1 to 8 is refused below.
+  const bool literalsFirst =
+      startsWithLiterals(header + compressed - 2, std::min<std::uint32_t>(ch, 8));
   return (ch - 1u < 8u) & (23 * size + 7 >= bits) & (10 * size <= 256 * bits) & literalsFirst;
 }
 

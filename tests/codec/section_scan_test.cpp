@@ -267,6 +267,9 @@ TEST(SectionScan, PlausibleHeaders) {
       {"decodesToNothing", {3, 0, 0, 0, 0, 0, 0, 0, 0, 11, 0xFF}, 0, false},
       {"headerOnly", {3, 0, 0, 0, 0, 5, 0, 0, 0, 10}, 0, false},
       {"offsetPastTheEnd", {3, 0, 0, 0, 0, 5, 0, 0, 0, 11, 0xFF}, 12, false},
+      {"chZero", {0, 0, 0, 0, 0, 5, 0, 0, 0, 11, 0xFF}, 0, false},
+      {"chNine", {9, 0, 0, 0, 0, 5, 0, 0, 0, 11, 0xFF}, 0, false},
+      {"chPastAWordOfBits", {200, 0, 0, 0, 0, 5, 0, 0, 0, 11, 0xFF}, 0, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plausibleSectionAt(c.bytes, c.offset), c.plausible) << c.name;
