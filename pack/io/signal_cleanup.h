@@ -5,9 +5,9 @@
 // Their names are recorded, before the files exist, in fixed static
 // storage; the handler does nothing but remove the recorded files (on
 // Windows closing their handles too) and then end the process by the same
-// signal, so the parent sees it die as it
-// would have without the handler. A signal that was ignored when the
-// handlers were installed (nohup, a background job) stays ignored.
+// signal, so the parent sees it die as it would have without the handler.
+// A signal that was ignored when the handlers were installed (nohup, a
+// background job) stays ignored.
 //
 // On POSIX the handler must run on the thread that creates the files,
 // between its steps: worker threads block every signal (see
