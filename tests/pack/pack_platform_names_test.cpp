@@ -31,10 +31,9 @@ void PrintTo(const NameCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class UnicodeNames : public ::testing::TestWithParam<NameCase> {};
-
-TEST_P(UnicodeNames, GiveTheStatedStatusOutputAndFiles) {
-  const NameCase& c = GetParam();
+// Runs the case in a folder holding its files before, and checks the
+// status, both streams and the files left (after, or before if it is empty).
+void expectCase(const NameCase& c) {
   TempFolder folder;
   writeFiles(folder.path(), c.before);
   const ProgramRun run = runPack(c.args, folder.path());
@@ -42,6 +41,12 @@ TEST_P(UnicodeNames, GiveTheStatedStatusOutputAndFiles) {
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(snapshot(folder.path()), c.after.empty() ? c.before : c.after);
+}
+
+class UnicodeNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(UnicodeNames, GiveTheStatedStatusOutputAndFiles) {
+  expectCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,14 +107,8 @@ TEST_P(DeviceNames, AreRefusedAsOutputAndNothingIsMade) {
   if (!programsRunOnWindows()) {
     GTEST_SKIP() << "names that are devices in every folder are Windows's";
   }
-  const NameCase& c = GetParam();
-  TempFolder folder;
-  writeFiles(folder.path(), c.before);
-  const ProgramRun run = runPack(c.args, folder.path());
-  EXPECT_EQ(run.exitStatus, c.status);
-  EXPECT_EQ(run.out, c.out);
-  EXPECT_EQ(run.err, c.err);
-  EXPECT_EQ(snapshot(folder.path()), c.before);
+  ASSERT_TRUE(GetParam().after.empty()) << "nothing is made";
+  expectCase(GetParam());
 }
 
 const Files oneInput = {{"a.txt", text}};
