@@ -99,13 +99,17 @@ stage "thread sanitizer build (quarnel-pack's threads)"
 # slower and finds nothing more there.
 cmake -S . -B build/tsan -G Ninja -DQUARNEL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARNEL_SANITIZE_THREAD=ON >/dev/null
-cmake --build build/tsan --target pack_tests pack_e2e_tests
+cmake --build build/tsan --target pack_tests quarnel-pack
 threaded='(^|/)(SameForAnyThreadCount|SplitPayloads|ClosedEarly|Optimize|CreateProgress|SplitProgress'
 threaded+='|ScanCommand|ScanMemory|RecoverCommand|Split|Pipelines|RoundTrips|StandardOutput)\.'
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
 ctest --test-dir build/tsan -L '^pack$' --no-tests=error --output-on-failure -j "$(nproc)"
-ctest --test-dir build/tsan -L '^pack-e2e' -R "$threaded" --no-tests=error --output-on-failure \
-  -j "$(nproc)"
+# The end-to-end tests only start the program, so the release build's test
+# program runs the instrumented quarnel-pack (and leaves out its runs under
+# an address-space limit, which no sanitizer fits in).
+QUARNEL_TEST_PROGRAMS="$PWD/build/tsan/pack" QUARNEL_TEST_PROGRAMS_SANITIZED=1 \
+  ctest --test-dir build/release -L '^pack-e2e' -R "$threaded" --no-tests=error \
+  --output-on-failure -j "$(nproc)"
 unset TSAN_OPTIONS
 stage "fuzz smoke (${FUZZ_SECONDS:-20}s per target)"
 # Every registered fuzz target, built with clang and libFuzzer under

@@ -95,7 +95,7 @@ const std::string endlessLineShown = std::string(4096, '\0') + "...";
 constexpr std::uint64_t smallAddressSpace = 64u << 20;
 
 test::RunSetup inSmallAddressSpace(test::RunSetup setup) {
-  if (!test::underSanitizer) {
+  if (!test::underSanitizer()) {
     setup.addressSpaceLimit = smallAddressSpace;
   }
   return setup;

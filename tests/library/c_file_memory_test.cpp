@@ -16,7 +16,7 @@ namespace {
 class OutOfMemory : public testing::TestWithParam<const char*> {};
 
 TEST_P(OutOfMemory, IsACodeOrStatusNotACrash) {
-  if (test::underSanitizer) {
+  if (test::underSanitizer()) {
     GTEST_SKIP() << "the sanitizers' address space is far beyond any limit";
   }
   const test::TempFolder folder;

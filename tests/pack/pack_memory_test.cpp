@@ -170,7 +170,7 @@ const Outcome& unlimited(const MemoryCase& c) {
 class UnderAMemoryLimit : public testing::TestWithParam<MemoryRun> {};
 
 TEST_P(UnderAMemoryLimit, SucceedsOrFailsCleanly) {
-  if (test::underSanitizer) {
+  if (test::underSanitizer()) {
     GTEST_SKIP() << "a sanitizer reserves more address space than the limits allow";
   }
   ASSERT_TRUE(inputs().made());
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(CommandsThreadsAndLimits, UnderAMemoryLimit,
 // what the interleaving decoder once took when a compiler laid the frames
 // of all its widths into one.
 TEST(UnderAStackLimit, DecodingCommandsRunInAQuarterMebibyte) {
-  if (test::underSanitizer) {
+  if (test::underSanitizer()) {
     GTEST_SKIP() << "a sanitizer's frames are several times larger";
   }
   ASSERT_TRUE(inputs().made());

@@ -371,7 +371,7 @@ TEST(Optimize, AFailedWriteToStandardOutputLeavesTheFirstBytesThere) {
 // a section's output depends on the section alone, so the expected bytes
 // are the optimized unit repeated.
 TEST(Optimize, StandardOutputStreamsInFlatMemory) {
-  if (test::underSanitizer) {
+  if (test::underSanitizer()) {
     GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
   }
   constexpr std::size_t units = 100;  // about 100 MiB

@@ -527,7 +527,7 @@ TEST(FilesFrom, AnEmptyNameIsRefused) {
 TEST(FilesFrom, AnEndlessListIsRefusedAtItsFirstFault) {
   TempFolder folder;
   test::RunSetup small;
-  if (!test::underSanitizer) {
+  if (!test::underSanitizer()) {
     small.addressSpaceLimit = 64u << 20;
   }
   const test::ProgramRun endless =

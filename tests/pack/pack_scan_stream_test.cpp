@@ -286,7 +286,7 @@ ProgramRun runFromAPipe(const std::vector<std::string>& args, const TempFolder& 
 // 256 MiB through a pipe under a 40 MiB limit: a mebibyte of zeros with
 // two sections that chain at 1000 and one alone at 600000, over and over.
 TEST(ScanMemory, StaysFlatOnALargeInputFromAPipe) {
-  if (test::underSanitizer) {
+  if (test::underSanitizer()) {
     GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
   }
   constexpr int repeats = 256;

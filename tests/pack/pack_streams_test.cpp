@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
 // outgrows any memory: the run ends as a problem, with no file left behind,
 // rather than in an abort.
 TEST(OutOfMemory, AnEndlessNameListEndsTheRunAsAProblem) {
-  if (test::underSanitizer) {
+  if (test::underSanitizer()) {
     GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
   }
   TempFolder folder;

@@ -37,19 +37,28 @@ inline void writeWholeFile(const std::filesystem::path& path, const std::string&
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Whether the programs under test run under a sanitizer, which reserves far
-// more address space than any limit a test would set.
+// Whether this test program is built with a sanitizer.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool underSanitizer = true;
+inline constexpr bool builtWithSanitizer = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool underSanitizer = true;
+inline constexpr bool builtWithSanitizer = true;
 #else
-inline constexpr bool underSanitizer = false;
+inline constexpr bool builtWithSanitizer = false;
 #endif
 #else
-inline constexpr bool underSanitizer = false;
+inline constexpr bool builtWithSanitizer = false;
 #endif
+
+// Whether the code under test runs under a sanitizer, which reserves far
+// more address space than any limit a test would set: this test program's
+// own, or the programs it starts when QUARNEL_TEST_PROGRAMS_SANITIZED is set
+// (scripts/test.sh runs the release build's end-to-end tests so against
+// the thread-sanitized quarnel-pack).
+inline bool underSanitizer() {
+  const char* programs = std::getenv("QUARNEL_TEST_PROGRAMS_SANITIZED");
+  return builtWithSanitizer || (programs != nullptr && *programs != '\0');
+}
 
 // How a run's standard streams and limits are set up. By default standard
 // input is /dev/null and standard output and error are captured.
