@@ -17,7 +17,7 @@
 #include "pack/io/standard_streams.h"
 #include "pack/listing/listing_writer.h"
 #include "pack/text/messages.h"
-#include "pack/walk/section_reader.h"
+#include "pack/walk/checked_walk.h"
 
 namespace quarnel::pack {
 namespace {
@@ -54,28 +54,39 @@ Dumped dumpFile(const PackOptions& options, const std::string& given) {
     return Dumped::problem;
   }
   const SectionList* chosen = options.sections ? &*options.sections : nullptr;
-  const std::uint64_t last = chosen ? lastSelected(*chosen) : 0;
   std::string text = listingPreamble(name);
-  std::vector<std::uint8_t> output;
-  SectionReader reader = startReading(file.get());
-  SectionRecord record;
+  // One thread and one section a batch, each listed as soon as it is read.
+  CheckedWalkOptions walk;
+  walk.keeps = BatchKeeps::dataAndOutput;
+  walk.headersFirst = false;
+  walk.mostSections = 1;
+  walk.chosen = chosen;
   bool sound = true;
-  while (chosen == nullptr || reader.sectionsRead < last) {
-    if (readNextSection(reader, record) != ReadStep::section) {
-      break;
+  bool outputLost = false;
+  const auto listItems = [](SectionBatch& batch) {
+    batch.text.clear();
+    for (std::size_t i = 0; i < batch.count; ++i) {
+      CheckedSection& s = batch.sections[i];
+      listCheckedSection(s.record, s.verdict, batch.text, s.output);
     }
-    if (chosen == nullptr || selects(*chosen, record.number)) {
-      sound = listSection(record, text, output) == SectionStatus::ok && sound;
-    }
-    if (!flush(text)) {
-      return Dumped::outputLost;
-    }
+  };
+  const WalkResult result =
+      walkCheckedSections(file.get(), walk, listItems, [&](SectionBatch& batch) {
+        for (std::size_t i = 0; i < batch.count; ++i) {
+          sound = batch.sections[i].verdict.status == SectionStatus::ok && sound;
+        }
+        text += batch.text;
+        outputLost = !flush(text);
+        return !outputLost;
+      });
+  if (outputLost) {
+    return Dumped::outputLost;
   }
   // With -s only the chosen sections are looked at: what follows them is
   // neither listed nor a problem, but a failed read still is.
-  const WalkEnd end = walkEnd(reader);
+  const WalkEnd end = result.end;
   if (end == WalkEnd::trailingBytes && chosen == nullptr) {
-    listTrailing(reader.trailing.data(), reader.trailingBytes, reader.offset - reader.trailingBytes,
+    listTrailing(result.trailing.data(), result.trailingBytes, result.offset - result.trailingBytes,
                  text);
   } else if (end == WalkEnd::noSections && chosen == nullptr) {
     listNoSections(text);
@@ -84,12 +95,12 @@ Dumped dumpFile(const PackOptions& options, const std::string& given) {
     return Dumped::outputLost;
   }
   if (end == WalkEnd::readFailed) {
-    reportAboutFile(name, describeWalkEnd(reader, end));
+    reportAboutFile(name, result.error);
     return Dumped::problem;
   }
   if (chosen != nullptr) {
-    if (const std::uint64_t missing = firstMissing(*chosen, reader.sectionsRead); missing != 0) {
-      reportAboutFile(name, describeMissingSection(missing, reader.sectionsRead));
+    if (const std::uint64_t missing = firstMissing(*chosen, result.sectionsRead); missing != 0) {
+      reportAboutFile(name, describeMissingSection(missing, result.sectionsRead));
       return Dumped::problem;
     }
   } else if (end != WalkEnd::sound) {

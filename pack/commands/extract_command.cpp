@@ -31,10 +31,7 @@
 #include "pack/io/standard_streams.h"
 #include "pack/text/command_progress.h"
 #include "pack/text/messages.h"
-#include "pack/walk/section_batch.h"
-#include "pack/walk/section_check.h"
-#include "pack/walk/section_reader.h"
-#include "pack/work/ordered_work.h"
+#include "pack/walk/checked_walk.h"
 
 namespace quarnel::pack {
 namespace {
@@ -181,57 +178,45 @@ InputExtracted extractInput(const PackOptions& options, const std::string& given
     run.stems.emplace_back(ex.stem, ex.inputName);
   }
   const SectionList* chosen = options.sections ? &*options.sections : nullptr;
-  const std::uint64_t last = chosen ? lastSelected(*chosen) : 0;
 
   // Reading, and the files written, go in file order; decoding runs ahead
   // on the worker threads.
-  SectionReader reader = startReadingHeadersFirst(file.get());
+  CheckedWalkOptions walk;
+  walk.threads = threadsToUse(options);
+  walk.keeps = BatchKeeps::output;
+  walk.chosen = chosen;
   startFileCount(run.progress, ex.inputName, file.get());
-  const auto readChosen = [&](SectionRecord& record) {
-    while (!ex.stopped && (chosen == nullptr || reader.sectionsRead < last)) {
-      if (readNextSection(reader, record) != ReadStep::section) {
-        return false;
-      }
-      if (chosen == nullptr || selects(*chosen, record.number)) {
-        return true;
-      }
-    }
-    return false;
-  };
-  auto consume = consumeInFileOrder(reader, [&](const SectionBatch& batch) {
-    for (std::size_t i = 0; i < batch.count && !ex.stopped; ++i) {
-      const CheckedSection& s = batch.sections[i];
-      if (join) {
-        joinSection(ex, s.record, s.output, s.verdict);
-      } else {
-        extractSection(ex, s.record, s.output, s.verdict);
-      }
-    }
-    updateProgress(run.progress, batch);
-  });
-  runInOrder<SectionBatch>(
-      threadsToUse(options),
-      [&](SectionBatch& batch) { return fillBatch(batch, readChosen, batchBudgetFor(reader)); },
-      [](SectionBatch& batch) { checkBatch(batch, BatchKeeps::output); }, consume,
-      batchSlotsPerThread);
+  const WalkResult result =
+      walkCheckedSections(file.get(), walk, nothingPerBatch, [&](const SectionBatch& batch) {
+        for (std::size_t i = 0; i < batch.count && !ex.stopped; ++i) {
+          const CheckedSection& s = batch.sections[i];
+          if (join) {
+            joinSection(ex, s.record, s.output, s.verdict);
+          } else {
+            extractSection(ex, s.record, s.output, s.verdict);
+          }
+        }
+        updateProgress(run.progress, batch);
+        return !ex.stopped;
+      });
   clearProgress(run.progress);
 
   // After a stop what follows was not read, so there is nothing more to say
   // about it. With -s only the chosen sections matter: whatever follows them
   // is not looked at, so only a failed read counts of the walk's end.
-  const WalkEnd end = walkEnd(reader);
+  const WalkEnd end = result.end;
   run.outputLost = ex.outputLost;
   bool whole = !ex.stopped;  // the walk ended where it should
   if (ex.stopped) {
   } else if (end == WalkEnd::readFailed || (chosen == nullptr && end != WalkEnd::sound)) {
     ex.allWell = false;
     whole = false;
-    reportAboutFile(ex.inputName, describeWalkEnd(reader, end));
+    reportAboutFile(ex.inputName, result.error);
   } else if (chosen != nullptr) {
-    if (const std::uint64_t missing = firstMissing(*chosen, reader.sectionsRead); missing != 0) {
+    if (const std::uint64_t missing = firstMissing(*chosen, result.sectionsRead); missing != 0) {
       ex.allWell = false;
       whole = false;
-      reportAboutFile(ex.inputName, describeMissingSection(missing, reader.sectionsRead));
+      reportAboutFile(ex.inputName, describeMissingSection(missing, result.sectionsRead));
     }
   }
   return {ex.allWell, !join || whole};

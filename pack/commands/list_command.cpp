@@ -16,10 +16,7 @@
 #include "pack/text/list_text.h"
 #include "pack/text/messages.h"
 #include "pack/text/shown_text.h"
-#include "pack/walk/section_batch.h"
-#include "pack/walk/section_check.h"
-#include "pack/walk/section_reader.h"
-#include "pack/work/ordered_work.h"
+#include "pack/walk/checked_walk.h"
 
 namespace quarnel::pack {
 namespace {
@@ -35,41 +32,32 @@ struct FileList {
 FileList listSections(std::FILE* file, bool json, bool verbose, unsigned threads,
                       ProgressLine& progress) {
   FileList list;
-  SectionReader reader = startReadingHeadersFirst(file);
-  auto consume = consumeInFileOrder(reader, [&](const SectionBatch& batch) {
+  CheckedWalkOptions walk;
+  walk.threads = threads;
+  const auto formatRows = [json, verbose](SectionBatch& batch) {
+    batch.text.clear();
     for (std::size_t i = 0; i < batch.count; ++i) {
-      addToTotals(list.totals, batch.sections[i].record, batch.sections[i].verdict);
+      const CheckedSection& s = batch.sections[i];
+      if (json) {
+        appendJsonSection(batch.text, s.record, s.verdict);
+      } else {
+        appendTableRow(batch.text, s.record, s.verdict, verbose);
+      }
     }
-    std::fwrite(batch.text.data(), 1, batch.text.size(), stdout);
-    updateProgress(progress, batch);
-  });
-  runInOrder<SectionBatch>(
-      threads,
-      [&](SectionBatch& batch) {
-        return fillBatch(
-            batch,
-            [&](SectionRecord& record) {
-              return readNextSection(reader, record) == ReadStep::section;
-            },
-            batchBudgetFor(reader));
-      },
-      [json, verbose](SectionBatch& batch) {
-        checkBatch(batch, BatchKeeps::verdicts);
-        batch.text.clear();
+  };
+  const WalkResult result =
+      walkCheckedSections(file, walk, formatRows, [&](const SectionBatch& batch) {
         for (std::size_t i = 0; i < batch.count; ++i) {
-          const CheckedSection& s = batch.sections[i];
-          if (json) {
-            appendJsonSection(batch.text, s.record, s.verdict);
-          } else {
-            appendTableRow(batch.text, s.record, s.verdict, verbose);
-          }
+          addToTotals(list.totals, batch.sections[i].record, batch.sections[i].verdict);
         }
-      },
-      consume, batchSlotsPerThread);
-  list.end.end = walkEnd(reader);
-  list.end.trailingBytes = reader.trailingBytes;
-  if (list.end.end == WalkEnd::readFailed) {
-    list.end.error = describeWalkEnd(reader, list.end.end);
+        std::fwrite(batch.text.data(), 1, batch.text.size(), stdout);
+        updateProgress(progress, batch);
+        return true;
+      });
+  list.end.end = result.end;
+  list.end.trailingBytes = result.trailingBytes;
+  if (result.end == WalkEnd::readFailed) {
+    list.end.error = result.error;
   }
   return list;
 }

@@ -22,26 +22,24 @@
 #include "pack/io/whole_output.h"
 #include "pack/text/command_progress.h"
 #include "pack/text/messages.h"
-#include "pack/walk/section_batch.h"
+#include "pack/walk/checked_walk.h"
 #include "pack/walk/section_reencoding.h"
-#include "pack/work/ordered_work.h"
 
 namespace quarnel::pack {
 namespace {
 
-struct OptimizeBatch {
-  SectionBatch batch;
+struct OptimizeBatch : SectionBatch {
   std::vector<ReencodedSection> results;
   std::vector<std::uint8_t> check;  // scratch for decoding a re-encoded section
 };
 
-void optimizeBatch(OptimizeBatch& b) {
-  checkBatch(b.batch, BatchKeeps::dataAndOutput);
-  if (b.results.size() < b.batch.count) {
-    b.results.resize(b.batch.count);
+// On the worker thread, after the batch's check.
+void reencodeBatch(OptimizeBatch& b) {
+  if (b.results.size() < b.count) {
+    b.results.resize(b.count);
   }
-  for (std::size_t i = 0; i < b.batch.count; ++i) {
-    reencodeSection(b.batch.sections[i], b.results[i], b.check);
+  for (std::size_t i = 0; i < b.count; ++i) {
+    reencodeSection(b.sections[i], b.results[i], b.check);
   }
 }
 
@@ -140,43 +138,42 @@ int runOptimize(const PackOptions& options) {
   takePermissionsOf(options.operands[0], file.get(), o.out);
   o.progress =
       startCommandProgress(options, namesStandardStream(outName), regularFileSize(file.get()));
-  SectionReader reader = startReading(file.get());
-  runInOrder<OptimizeBatch>(
-      threadsToUse(options),
-      [&](OptimizeBatch& b) {
-        return fillBatch(b.batch, [&](SectionRecord& record) {
-          return !o.failed && readNextSection(reader, record) == ReadStep::section;
-        });
-      },
-      optimizeBatch,
-      [&](const OptimizeBatch& b) {
+  // Every section's data is written again, so it is read with its header.
+  CheckedWalkOptions walk;
+  walk.threads = threadsToUse(options);
+  walk.keeps = BatchKeeps::dataAndOutput;
+  walk.headersFirst = false;
+  walk.slotsEach = slotsPerThread;
+  const WalkResult result = walkCheckedSections<OptimizeBatch>(
+      file.get(), walk, reencodeBatch, [&](const OptimizeBatch& b) {
         // Batches filled before a failure was met are passed over, so what
         // is said is the same for every thread count.
-        for (std::size_t i = 0; i < b.batch.count && !o.failed; ++i) {
-          writeSection(o, b.batch.sections[i], b.results[i]);
+        for (std::size_t i = 0; i < b.count && !o.failed; ++i) {
+          writeSection(o, b.sections[i], b.results[i]);
         }
         updateProgress(o.progress, o.sections, o.bytesBefore);
+        return !o.failed;
       });
   clearProgress(o.progress);
   if (o.failed) {
     return exitProblem;
   }
-  const WalkEnd end = walkEnd(reader);
+  const WalkEnd end = result.end;
   if (end == WalkEnd::readFailed) {
-    reportAboutFile(inName, describeWalkEnd(reader, end));
+    reportAboutFile(inName, result.error);
     return exitProblem;
   }
   if (end == WalkEnd::trailingBytes) {
     o.unsound = true;
-    o.bytesBefore += reader.trailingBytes;
-    write(o, reader.trailing.data(), reader.trailingBytes);
+    o.bytesBefore += result.trailingBytes;
+    write(o, result.trailing.data(), result.trailingBytes);
     if (options.verbosity >= 0) {
-      reportAboutFile(inName, describeWalkEnd(reader, end) + "; kept as they were");
+      reportAboutFile(inName, result.error + "; kept as they were");
     }
   } else if (end == WalkEnd::noSections) {
     o.unsound = true;
     if (options.verbosity >= 0) {
-      reportAboutFile(inName, describeWalkEnd(reader, end));
+      reportAboutFile(inName, result.error);
     }
   }
   if (o.failed) {

@@ -11,10 +11,7 @@
 #include "pack/io/standard_streams.h"
 #include "pack/text/command_progress.h"
 #include "pack/text/messages.h"
-#include "pack/walk/section_batch.h"
-#include "pack/walk/section_check.h"
-#include "pack/walk/section_reader.h"
-#include "pack/work/ordered_work.h"
+#include "pack/walk/checked_walk.h"
 
 namespace quarnel::pack {
 namespace {
@@ -26,41 +23,32 @@ std::uint64_t testSections(const std::string& name, std::FILE* file, const PackO
   const bool sayProblems = verbosity >= 0;
   std::uint64_t problems = 0;
   std::uint64_t bytes = 0;
-  SectionReader reader = startReadingHeadersFirst(file);
-  auto consume = consumeInFileOrder(reader, [&](const SectionBatch& batch) {
-    for (std::size_t i = 0; i < batch.count; ++i) {
-      const CheckedSection& s = batch.sections[i];
-      bytes += s.record.header.decompressedSize;
-      if (s.verdict.status != SectionStatus::ok) {
-        ++problems;
-        if (sayProblems) {
-          reportAboutFile(name, describeSectionProblem(s.record, s.verdict));
+  CheckedWalkOptions walk;
+  walk.threads = threadsToUse(options);
+  const WalkResult result =
+      walkCheckedSections(file, walk, nothingPerBatch, [&](const SectionBatch& batch) {
+        for (std::size_t i = 0; i < batch.count; ++i) {
+          const CheckedSection& s = batch.sections[i];
+          bytes += s.record.header.decompressedSize;
+          if (s.verdict.status != SectionStatus::ok) {
+            ++problems;
+            if (sayProblems) {
+              reportAboutFile(name, describeSectionProblem(s.record, s.verdict));
+            }
+          }
         }
-      }
-    }
-    updateProgress(progress, batch);
-  });
-  runInOrder<SectionBatch>(
-      threadsToUse(options),
-      [&](SectionBatch& batch) {
-        return fillBatch(
-            batch,
-            [&](SectionRecord& record) {
-              return readNextSection(reader, record) == ReadStep::section;
-            },
-            batchBudgetFor(reader));
-      },
-      [](SectionBatch& batch) { checkBatch(batch, BatchKeeps::verdicts); }, consume,
-      batchSlotsPerThread);
+        updateProgress(progress, batch);
+        return true;
+      });
   // A file that cannot be read is named even with -q.
-  if (const WalkEnd end = walkEnd(reader); end != WalkEnd::sound) {
+  if (result.end != WalkEnd::sound) {
     ++problems;
-    if (sayProblems || end == WalkEnd::readFailed) {
-      reportAboutFile(name, describeWalkEnd(reader, end));
+    if (sayProblems || result.end == WalkEnd::readFailed) {
+      reportAboutFile(name, result.error);
     }
   }
   if (verbosity > 0) {
-    reportAboutFile(name, describeTestSummary(reader.sectionsRead, bytes, problems));
+    reportAboutFile(name, describeTestSummary(result.sectionsRead, bytes, problems));
   }
   return problems;
 }

@@ -243,9 +243,15 @@ std::string listingPreamble(const std::string& fileName) {
 
 SectionStatus listSection(const SectionRecord& record, std::string& out,
                           std::vector<std::uint8_t>& output) {
+  const SectionVerdict verdict = checkSection(record, output);
+  listCheckedSection(record, verdict, out, output);
+  return verdict.status;
+}
+
+void listCheckedSection(const SectionRecord& record, const SectionVerdict& verdict,
+                        std::string& out, std::vector<std::uint8_t>& output) {
   const SectionHeader& h = record.header;
   const std::uint32_t length = dataLength(h);
-  const SectionVerdict verdict = checkSection(record, output);
   std::size_t lineStart = out.size();
   if (record.missingBytes != 0) {
     out += "truncated";
@@ -255,7 +261,7 @@ SectionStatus listSection(const SectionRecord& record, std::string& out,
                 std::to_string(length - record.missingBytes) + " in the file");
     listHeader(h, out);
     listRaw(record.data.data(), length - record.missingBytes, 0, "data byte", "", out);
-    return verdict.status;
+    return;
   }
   out += "section";
   endLine(out, lineStart,
@@ -265,10 +271,9 @@ SectionStatus listSection(const SectionRecord& record, std::string& out,
   if (!verdict.decoded) {
     listRaw(record.data.data(), length, 0, "data byte", ", not decoded", out);
     out += "  # " + describeProblem(record, verdict) + "\n";
-    return verdict.status;
+    return;
   }
   listStream(record, verdict, out, output);
-  return verdict.status;
 }
 
 void listTrailing(const std::uint8_t* bytes, std::size_t count, std::uint64_t offset,

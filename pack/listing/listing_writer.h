@@ -28,6 +28,10 @@ std::string listingPreamble(const std::string& fileName);
 SectionStatus listSection(const SectionRecord& record, std::string& out,
                           std::vector<std::uint8_t>& output);
 
+// The same item for a section already checked, with its verdict.
+void listCheckedSection(const SectionRecord& record, const SectionVerdict& verdict,
+                        std::string& out, std::vector<std::uint8_t>& output);
+
 // Appends the item of 1 to 9 bytes after the last section, at file offset offset.
 void listTrailing(const std::uint8_t* bytes, std::size_t count, std::uint64_t offset,
                   std::string& out);

@@ -51,13 +51,15 @@ struct SectionBatch {
 };
 
 // Fills the batch with sections from readOne(SectionRecord&), which returns
-// false when there are no more. True when the batch holds any.
+// false when there are no more, up to mostSections of them. True when the
+// batch holds any.
 template <typename ReadOne>
-bool fillBatch(SectionBatch& batch, ReadOne readOne, std::size_t budget = batchByteBudget) {
+bool fillBatch(SectionBatch& batch, ReadOne readOne, std::size_t budget = batchByteBudget,
+               std::size_t mostSections = batchMostSections) {
   batch.count = 0;
   batch.readError = 0;
   std::size_t bytes = 0;
-  while (batch.count < batchMostSections && bytes < budget) {
+  while (batch.count < mostSections && bytes < budget) {
     if (batch.sections.size() == batch.count) {
       batch.sections.emplace_back();
     }
