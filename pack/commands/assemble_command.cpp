@@ -8,8 +8,8 @@
 
 #include "pack/commands/commands.h"
 #include "pack/io/file_access.h"
+#include "pack/io/in_and_out.h"
 #include "pack/io/standard_streams.h"
-#include "pack/io/whole_output.h"
 #include "pack/listing/listing_parser.h"
 #include "pack/text/messages.h"
 
@@ -46,27 +46,13 @@ bool feed(Assembly& a) {
 }  // namespace
 
 int runAssemble(const PackOptions& options) {
-  const std::string& listingName = options.operands[0];
-  const std::string& outName = options.operands[1];
-  const std::string shownListing = shownInputName(listingName);
-  const std::string shownOut = namesStandardStream(outName) ? standardOutputShown : outName;
-  std::string error;
-  FilePtr opened = openInput(listingName, error);
-  if (opened == nullptr) {
-    reportAboutFile(shownListing, error);
+  // Held back: standard output gets nothing unless the whole listing is right.
+  InAndOut io;
+  if (!openInAndOut(options, StandardOut::heldBack, outputIsListing, io)) {
     return exitProblem;
   }
-  std::FILE* in = opened.get();
-  WholeOutput out;
-  FileIdentity existing;
-  if (!startWholeOutput(outName, options.force, out, error, &existing)) {
-    reportAboutFile(shownOut, error);
-    return exitProblem;
-  }
-  if (sameFile(identityOf(in), existing)) {
-    reportAboutFile(shownOut, outputIsListing);
-    return exitProblem;
-  }
+  const std::string& shownListing = io.inName;
+  std::FILE* in = io.in.get();
 
   Assembly a;
   bool ok = true;
@@ -82,8 +68,7 @@ int runAssemble(const PackOptions& options) {
     }
     ok = feed(a);
     if (ok && a.bytes.size() >= 64 * 1024) {
-      if (!writeWholeOutput(out, a.bytes.data(), a.bytes.size(), error)) {
-        reportAboutFile(shownOut, error);
+      if (!writeToSink(io.out, a.bytes.data(), a.bytes.size())) {
         return exitProblem;
       }
       a.bytes.clear();
@@ -101,11 +86,7 @@ int runAssemble(const PackOptions& options) {
     reportAboutFile(listingErrorPlace(shownListing, a.parser.error), a.parser.error.message);
     return exitProblem;
   }
-  if (!writeWholeOutput(out, a.bytes.data(), a.bytes.size(), error) ||
-      !commitWholeOutput(out, error)) {
-    if (!error.empty()) {
-      reportAboutFile(shownOut, error);
-    }
+  if (!writeToSink(io.out, a.bytes.data(), a.bytes.size()) || !commitSink(io.out)) {
     return exitProblem;
   }
   return exitSuccess;

@@ -18,7 +18,7 @@
 #include "pack/commands/commands.h"
 #include "pack/io/file_access.h"
 #include "pack/io/input_names.h"
-#include "pack/io/output_file.h"
+#include "pack/io/output_sink.h"
 #include "pack/io/split_stream.h"
 #include "pack/io/standard_streams.h"
 #include "pack/text/command_progress.h"
@@ -52,10 +52,8 @@ struct InputCursor {
 
 struct Creation {
   const PackOptions& options;
-  const std::string& outName;
-  bool toStandardOutput;
-  FileIdentity out;  // of an OUT that already exists
-  OutputFile temp;
+  OutputSink out;
+  FileIdentity existing;  // of an OUT that already exists
   ProgressLine progress;
   std::uint64_t bytesDone = 0;
   std::uint64_t sectionsWritten = 0;
@@ -95,7 +93,7 @@ FilePtr openNext(const Creation& c, InputCursor& cursor, CreateSlot& slot) {
   slot.fileNumber = cursor.fileNumber;
   slot.name = &cursor.names[cursor.next++];
   FilePtr file = openInput(*slot.name, slot.readError);
-  if (file != nullptr && sameFile(identityOf(file.get()), c.out)) {
+  if (file != nullptr && sameFile(identityOf(file.get()), c.existing)) {
     slot.readError = inputIsOutput;
     file.reset();
   }
@@ -194,27 +192,20 @@ void fail(Creation& c, const std::string& name, const std::string& message) {
   report(c, name, message);
   c.allWell = false;
   // A file of sections on standard output stays whole up to the failure.
-  c.writing = c.writing && !c.toStandardOutput;
+  c.writing = c.writing && !c.out.toStandardOutput;
 }
 
 void writeSection(Creation& c, const std::string& name, const PrefixSection& piece) {
   const std::vector<std::uint8_t>& bytes = piece.section.bytes;
-  std::string error;
-  if (c.writing && c.toStandardOutput) {
-    const StreamWrite written = writeToStandardOutput(bytes.data(), bytes.size(), error);
-    if (written != StreamWrite::written) {
-      if (written == StreamWrite::failed) {
-        report(c, standardOutputShown, error);
-      }
-      c.allWell = false;
-      c.writing = false;
-      c.stopped = true;
-      return;
-    }
-  } else if (c.writing && !writeAll(c.temp.fd, bytes.data(), bytes.size(), error)) {
-    report(c, c.outName, error);
+  if (c.writing && !writeToSink(c.out, bytes.data(), bytes.size())) {
     c.allWell = false;
     c.writing = false;
+    // Standard output that failed, or whose reader went away, takes no
+    // more: nothing more is read.
+    c.stopped = c.out.toStandardOutput;
+    if (c.stopped) {
+      return;
+    }
   }
   c.bytesDone += piece.consumed;
   ++c.sectionsWritten;
@@ -292,7 +283,9 @@ bool inputsOpen(const std::vector<std::string>& names) {
 void packInputs(Creation& c, const std::vector<std::string>& names) {
   // Without --split no more of a FILE is read than a section can hold, and one byte.
   const std::uint64_t eachRead = c.options.split ? UINT64_MAX : maxSectionBytes + 1;
-  c.progress = startCommandProgress(c.options, c.toStandardOutput, namedFilesSize(names, eachRead));
+  c.progress =
+      startCommandProgress(c.options, c.out.toStandardOutput, namedFilesSize(names, eachRead));
+  c.out.progress = &c.progress;
   InputCursor cursor{names};
   runInOrder<CreateSlot>(
       threadsToUse(c.options), [&](CreateSlot& slot) { return fillSlot(c, cursor, slot); },
@@ -304,19 +297,6 @@ void packInputs(Creation& c, const std::vector<std::string>& names) {
   clearProgress(c.progress);
 }
 
-int createOnStandardOutput(const PackOptions& options, const std::vector<std::string>& names) {
-  if (standardOutputIsTerminal() && !options.force) {
-    reportAboutFile(standardOutputShown, sectionsToTerminal);
-    return exitProblem;
-  }
-  if (!inputsOpen(names)) {
-    return exitProblem;
-  }
-  Creation c{options, options.operands[0], true, standardOutputFile(), {}, {}};
-  packInputs(c, names);
-  return c.allWell ? exitSuccess : exitProblem;
-}
-
 }  // namespace
 
 int runCreate(const PackOptions& options) {
@@ -324,29 +304,18 @@ int runCreate(const PackOptions& options) {
   if (!gatherInputNames(options, 1, names)) {
     return exitProblem;
   }
-  if (namesStandardStream(options.operands[0])) {
-    return createOnStandardOutput(options, names);
-  }
-  const std::string& outName = options.operands[0];
-  Creation c{options, outName, false, {}, {}, {}};
-  std::string error = outputProblem(outName, options.force, &c.out);
-  if (!error.empty()) {
-    reportAboutFile(outName, error);
+  Creation c{options, {}, {}, {}};
+  SinkChoice choice;
+  choice.force = options.force;
+  if (!openSink(options.operands[0], choice, c.out, &c.existing)) {
     return exitProblem;
   }
-  if (!startOutput(outName, c.temp, error)) {
-    reportAboutFile(outName, error);
+  // Before anything goes to standard output, where nothing can be taken back.
+  if (c.out.toStandardOutput && !inputsOpen(names)) {
     return exitProblem;
   }
   packInputs(c, names);
-  if (!c.allWell) {
-    return exitProblem;
-  }
-  if (!finishOutput(c.temp, options.force, error)) {
-    reportAboutFile(outName, error);
-    return exitProblem;
-  }
-  return exitSuccess;
+  return c.allWell && commitSink(c.out) ? exitSuccess : exitProblem;
 }
 
 }  // namespace quarnel::pack

@@ -14,6 +14,7 @@
 #include "pack/commands/commands.h"
 #include "pack/io/file_access.h"
 #include "pack/io/input_names.h"
+#include "pack/io/output_sink.h"
 #include "pack/io/standard_streams.h"
 #include "pack/listing/listing_writer.h"
 #include "pack/text/messages.h"
@@ -24,15 +25,11 @@ namespace {
 
 // Writes and empties text; false when standard output cannot take it
 // (said, unless its reader just went away).
-bool flush(std::string& text) {
-  std::string error;
-  const StreamWrite written =
-      writeToStandardOutput(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), error);
+bool flush(OutputSink& out, std::string& text) {
+  const bool written =
+      writeToSink(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   text.clear();
-  if (written == StreamWrite::failed) {
-    reportAboutFile(standardOutputShown, error);
-  }
-  return written == StreamWrite::written;
+  return written;
 }
 
 enum class Dumped : std::uint8_t {
@@ -41,7 +38,7 @@ enum class Dumped : std::uint8_t {
   outputLost,  // standard output cannot be written: the run ends
 };
 
-Dumped dumpFile(const PackOptions& options, const std::string& given) {
+Dumped dumpFile(const PackOptions& options, const std::string& given, OutputSink& out) {
   const std::string name = shownInputName(given);
   std::string error;
   FilePtr file = openInput(given, error);
@@ -49,8 +46,7 @@ Dumped dumpFile(const PackOptions& options, const std::string& given) {
     reportAboutFile(name, error);
     return Dumped::problem;
   }
-  if (sameFile(identityOf(file.get()), standardOutputFile())) {
-    reportAboutFile(standardOutputShown, outputIsAnInput);
+  if (refuseStandardOutputInto(file.get())) {
     return Dumped::problem;
   }
   const SectionList* chosen = options.sections ? &*options.sections : nullptr;
@@ -76,7 +72,7 @@ Dumped dumpFile(const PackOptions& options, const std::string& given) {
           sound = batch.sections[i].verdict.status == SectionStatus::ok && sound;
         }
         text += batch.text;
-        outputLost = !flush(text);
+        outputLost = !flush(out, text);
         return !outputLost;
       });
   if (outputLost) {
@@ -91,7 +87,7 @@ Dumped dumpFile(const PackOptions& options, const std::string& given) {
   } else if (end == WalkEnd::noSections && chosen == nullptr) {
     listNoSections(text);
   }
-  if (!flush(text)) {
+  if (!flush(out, text)) {
     return Dumped::outputLost;
   }
   if (end == WalkEnd::readFailed) {
@@ -117,13 +113,14 @@ int runDump(const PackOptions& options) {
     return exitProblem;
   }
   // Before anything is written, so that the input is left as it was.
-  if (standardOutputIsAnInput(names)) {
-    reportAboutFile(standardOutputShown, outputIsAnInput);
+  if (refuseStandardOutputIntoInputs(names)) {
     return exitProblem;
   }
+  OutputSink out;
+  openStandardOutputSink(out);
   bool allWell = true;
   for (const std::string& given : names) {
-    const Dumped dumped = dumpFile(options, given);
+    const Dumped dumped = dumpFile(options, given, out);
     if (dumped == Dumped::outputLost) {
       return exitProblem;
     }

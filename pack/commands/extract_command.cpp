@@ -1,6 +1,6 @@
 // `extract`: writes each chosen section's decoded bytes to its own file in
 // the output folder, for each input in turn. Each file is written to a
-// temporary file and put in place whole (see output_file.h): a file is never
+// temporary file and put in place whole (see output_sink.h): a file is never
 // replaced without -f, only a regular file is replaced with it, and never an
 // input itself; nor, even with -f, a file this run wrote from an earlier
 // input, so an input whose stem an earlier one had is refused whole.
@@ -26,8 +26,8 @@
 #include "pack/commands/commands.h"
 #include "pack/io/file_access.h"
 #include "pack/io/input_names.h"
-#include "pack/io/output_file.h"
 #include "pack/io/output_names.h"
+#include "pack/io/output_sink.h"
 #include "pack/io/standard_streams.h"
 #include "pack/text/command_progress.h"
 #include "pack/text/messages.h"
@@ -46,22 +46,17 @@ std::vector<FileIdentity> inputIdentities(const std::vector<std::string>& operan
   return identities;
 }
 
-// Writes bytes to path through a temporary file (see output_file.h).
+// Writes bytes to path through a temporary file (see output_sink.h); never
+// onto one of the run's inputs.
 bool writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, bool replace,
-                 const std::vector<FileIdentity>& inputs, std::string& error) {
-  FileIdentity existing;
-  error = outputProblem(path, replace, &existing);
-  if (error.empty() && std::any_of(inputs.begin(), inputs.end(), [&](const FileIdentity& input) {
-        return sameFile(existing, input);
-      })) {
-    error = outputIsInput;
-  }
-  if (!error.empty()) {
-    return false;
-  }
-  OutputFile out;
-  return startOutput(path, out, error) && writeAll(out.fd, bytes.data(), bytes.size(), error) &&
-         finishOutput(out, replace, error);
+                 const std::vector<FileIdentity>& inputs) {
+  SinkChoice choice;
+  choice.force = replace;
+  choice.inputs = inputs;
+  choice.isAnInput = outputIsInput;
+  OutputSink out;
+  return openSink(path, choice, out) && writeToSink(out, bytes.data(), bytes.size()) &&
+         commitSink(out);
 }
 
 struct Extraction {
@@ -70,6 +65,7 @@ struct Extraction {
   std::string stem;
   FileIdentity input;
   const std::vector<FileIdentity>* inputs = nullptr;  // of the whole run
+  OutputSink* joined = nullptr;                       // -c: standard output
   int digits = 3;                                     // of the section numbers in the names
   bool allWell = true;
   bool stopped = false;     // -c: nothing more is written or read
@@ -87,19 +83,12 @@ void joinSection(Extraction& ex, const SectionRecord& record,
       return;
     }
   }
-  std::string error;
-  switch (writeToStandardOutput(output.data(), output.size(), error)) {
-    case StreamWrite::written:
-      if (ex.options.verbosity > 0) {
-        reportAboutFile(standardOutputShown, plural(output.size(), "byte", "bytes") +
-                                                 " from section " + std::to_string(record.number));
-      }
-      return;
-    case StreamWrite::closed:
-      break;  // whoever reads has all they want
-    case StreamWrite::failed:
-      reportAboutFile(standardOutputShown, error);
-      break;
+  if (writeToSink(*ex.joined, output.data(), output.size())) {
+    if (ex.options.verbosity > 0) {
+      reportAboutFile(standardOutputShown, plural(output.size(), "byte", "bytes") +
+                                               " from section " + std::to_string(record.number));
+    }
+    return;
   }
   ex.allWell = false;
   ex.stopped = true;
@@ -116,11 +105,8 @@ void extractSection(Extraction& ex, const SectionRecord& record,
     }
   }
   const std::string path = sectionFileName(ex.options.directory, ex.stem, record.number, ex.digits);
-  std::string error;
-  const bool written = writeOutput(path, output, ex.options.force, *ex.inputs, error);
-  if (!written) {
+  if (!writeOutput(path, output, ex.options.force, *ex.inputs)) {
     ex.allWell = false;
-    reportAboutFile(path, error);
   } else if (ex.options.verbosity > 0) {
     reportAboutFile(path, describeExtracted(output.size(), record.number));
   }
@@ -140,6 +126,7 @@ struct ExtractRun {
   std::vector<std::pair<std::string, std::string>> stems;
   bool outputLost = false;
   ProgressLine progress;  // the run's, counting each input in turn
+  OutputSink joined;      // -c: standard output, the inputs' bytes one after another
 };
 
 InputExtracted extractInput(const PackOptions& options, const std::string& given, ExtractRun& run) {
@@ -163,8 +150,8 @@ InputExtracted extractInput(const PackOptions& options, const std::string& given
   ex.input = identityOf(file.get());
   run.inputs.push_back(ex.input);  // also when it was not there at the start
   ex.inputs = &run.inputs;
-  if (join && sameFile(standardOutputFile(), ex.input)) {
-    reportAboutFile(standardOutputShown, outputIsAnInput);
+  ex.joined = &run.joined;
+  if (join && refuseStandardOutputInto(file.get())) {
     return {false, false};
   }
   if (!join) {
@@ -230,11 +217,13 @@ int runExtract(const PackOptions& options) {
     return exitProblem;
   }
   // Before anything is written, so that the input is left as it was.
-  if (options.toStandardOutput && standardOutputIsAnInput(names)) {
-    reportAboutFile(standardOutputShown, outputIsAnInput);
+  if (options.toStandardOutput && refuseStandardOutputIntoInputs(names)) {
     return exitProblem;
   }
   ExtractRun run;
+  if (options.toStandardOutput) {
+    openStandardOutputSink(run.joined);
+  }
   run.inputs = inputIdentities(names);
   run.progress = startCommandProgress(options, options.toStandardOutput);
   bool allWell = true;

@@ -73,8 +73,7 @@ int runList(const PackOptions& options) {
   }
   // A row or object is longer than a 10-byte section, so the list of IN written onto
   // itself would never reach its end: refused before anything is written.
-  if (standardOutputIsAnInput(names)) {
-    reportAboutFile(standardOutputShown, outputIsAnInput);
+  if (refuseStandardOutputIntoInputs(names)) {
     return exitProblem;
   }
   bool allSound = true;

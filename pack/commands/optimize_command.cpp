@@ -18,8 +18,8 @@
 
 #include "pack/commands/commands.h"
 #include "pack/io/file_access.h"
+#include "pack/io/in_and_out.h"
 #include "pack/io/standard_streams.h"
-#include "pack/io/whole_output.h"
 #include "pack/text/command_progress.h"
 #include "pack/text/messages.h"
 #include "pack/walk/checked_walk.h"
@@ -45,9 +45,7 @@ void reencodeBatch(OptimizeBatch& b) {
 
 struct Optimization {
   const PackOptions& options;
-  const std::string& inName;
-  const std::string& shownOut;
-  WholeOutput out;
+  InAndOut io;
   ProgressLine progress;
   std::uint64_t sections = 0;
   std::uint64_t reencoded = 0;
@@ -64,12 +62,8 @@ void say(Optimization& o, const std::string& name, const std::string& message) {
 
 void write(Optimization& o, const std::uint8_t* bytes, std::size_t size) {
   o.bytesAfter += size;
-  std::string error;
-  if (!o.failed && !writeWholeOutput(o.out, bytes, size, error)) {
+  if (!o.failed && !writeToSink(o.io.out, bytes, size)) {
     o.failed = true;
-    if (!error.empty()) {  // empty: standard output's reader has all it wants
-      say(o, o.shownOut, error);
-    }
   }
 }
 
@@ -85,12 +79,12 @@ void writeSection(Optimization& o, const CheckedSection& s, const ReencodedSecti
       return;
     case Reencoding::mismatch:
       o.failed = true;
-      say(o, o.inName, section + "the re-encoded section does not decode to the original");
+      say(o, o.io.inName, section + "the re-encoded section does not decode to the original");
       return;
     case Reencoding::unsound:
       o.unsound = true;
       if (o.options.verbosity >= 0) {
-        say(o, o.inName, section + describeProblem(r, s.verdict) + "; kept as it was");
+        say(o, o.io.inName, section + describeProblem(r, s.verdict) + "; kept as it was");
       }
       break;
     case Reencoding::notSmaller:
@@ -103,7 +97,7 @@ void writeSection(Optimization& o, const CheckedSection& s, const ReencodedSecti
 
 // A named OUT gets the permission bits of an IN that is a regular file
 // named on the command line; standard input gives it the usual ones.
-void takePermissionsOf(const std::string& inName, std::FILE* in, WholeOutput& out) {
+void takePermissionsOf(const std::string& inName, std::FILE* in, OutputSink& out) {
   platform::FileStatus info;
   if (!out.toStandardOutput && !namesStandardStream(inName) &&
       platform::statusOfDescriptor(::fileno(in), info) &&
@@ -115,37 +109,23 @@ void takePermissionsOf(const std::string& inName, std::FILE* in, WholeOutput& ou
 }  // namespace
 
 int runOptimize(const PackOptions& options) {
-  const std::string inName = shownInputName(options.operands[0]);
-  const std::string& outName = options.operands[1];
-  const std::string shownOut = namesStandardStream(outName) ? standardOutputShown : outName;
-  std::string error;
-  FilePtr file = openInput(options.operands[0], error);
-  if (file == nullptr) {
-    reportAboutFile(inName, error);
+  Optimization o{options, {}, {}, 0, 0, 0, 0, false, false};
+  if (!openInAndOut(options, StandardOut::streamed, outputIsAnInput, o.io)) {
     return exitProblem;
   }
-  Optimization o{options, inName, shownOut, {}, {}, 0, 0, 0, 0, false, false};
-  FileIdentity existing;
-  o.out.streamed = true;
-  if (!startWholeOutput(outName, options.force, o.out, error, &existing)) {
-    reportAboutFile(shownOut, error);
-    return exitProblem;
-  }
-  if (sameFile(identityOf(file.get()), existing)) {
-    reportAboutFile(shownOut, outputIsAnInput);
-    return exitProblem;
-  }
-  takePermissionsOf(options.operands[0], file.get(), o.out);
-  o.progress =
-      startCommandProgress(options, namesStandardStream(outName), regularFileSize(file.get()));
+  std::FILE* file = o.io.in.get();
+  const std::string& inName = o.io.inName;
+  takePermissionsOf(options.operands[0], file, o.io.out);
+  o.progress = startCommandProgress(options, o.io.out.toStandardOutput, regularFileSize(file));
+  o.io.out.progress = &o.progress;
   // Every section's data is written again, so it is read with its header.
   CheckedWalkOptions walk;
   walk.threads = threadsToUse(options);
   walk.keeps = BatchKeeps::dataAndOutput;
   walk.headersFirst = false;
   walk.slotsEach = slotsPerThread;
-  const WalkResult result = walkCheckedSections<OptimizeBatch>(
-      file.get(), walk, reencodeBatch, [&](const OptimizeBatch& b) {
+  const WalkResult result =
+      walkCheckedSections<OptimizeBatch>(file, walk, reencodeBatch, [&](const OptimizeBatch& b) {
         // Batches filled before a failure was met are passed over, so what
         // is said is the same for every thread count.
         for (std::size_t i = 0; i < b.count && !o.failed; ++i) {
@@ -179,10 +159,7 @@ int runOptimize(const PackOptions& options) {
   if (o.failed) {
     return exitProblem;
   }
-  if (!commitWholeOutput(o.out, error)) {
-    if (!error.empty()) {
-      reportAboutFile(shownOut, error);
-    }
+  if (!commitSink(o.io.out)) {
     return exitProblem;
   }
   if (options.verbosity > 0) {

@@ -10,8 +10,9 @@
 // end of IN. So a lone intact section between two broken ones is kept,
 // and a stray byte pattern that happens to decode is not taken for one.
 // Each range left out is reported on standard error with why; the exit
-// status is 1 when anything was. IN is read in blocks (scan_window.h), so
-// memory stays flat whatever its size.
+// status is 1 when anything was. IN is read in blocks (scan_window.h), and
+// standard output as OUT gets the sections as they are kept, so memory stays
+// flat whatever its size; a failure leaves there what came before it.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -19,8 +20,8 @@
 
 #include "pack/commands/commands.h"
 #include "pack/io/file_access.h"
+#include "pack/io/in_and_out.h"
 #include "pack/io/standard_streams.h"
-#include "pack/io/whole_output.h"
 #include "pack/text/messages.h"
 #include "pack/walk/stream_scan.h"
 #include "quarnel/section_check.h"
@@ -64,9 +65,7 @@ std::string whyNotSound(std::span<const std::uint8_t> in, std::uint64_t offset,
 
 struct Recovery {
   const PackOptions& options;
-  const std::string& inName;
-  const std::string& shownOut;
-  WholeOutput out;
+  InAndOut io;
   std::uint64_t sections = 0;
   std::uint64_t leftOut = 0;
   bool failed = false;
@@ -78,16 +77,14 @@ void leaveOut(Recovery& r, std::uint64_t from, std::uint64_t to, const std::stri
   }
   r.leftOut += to - from;
   if (r.options.verbosity >= 0) {
-    reportAboutFile(r.inName, "bytes " + std::to_string(from) + "-" + std::to_string(to - 1) +
-                                  " left out: " + why);
+    reportAboutFile(r.io.inName, "bytes " + std::to_string(from) + "-" + std::to_string(to - 1) +
+                                     " left out: " + why);
   }
 }
 
 void write(Recovery& r, std::span<const std::uint8_t> bytes) {
-  std::string error;
-  if (!r.failed && !writeWholeOutput(r.out, bytes.data(), bytes.size(), error)) {
+  if (!r.failed && !writeToSink(r.io.out, bytes.data(), bytes.size())) {
     r.failed = true;
-    reportAboutFile(r.shownOut, error);
   }
 }
 
@@ -176,27 +173,14 @@ bool recoverSections(Recovery& r, ScanWindow& window, std::span<std::uint8_t> sc
 }  // namespace
 
 int runRecover(const PackOptions& options) {
-  const std::string inName = shownInputName(options.operands[0]);
-  const std::string& outName = options.operands[1];
-  const std::string shownOut = namesStandardStream(outName) ? standardOutputShown : outName;
+  Recovery r{options, {}, 0, 0, false};
+  if (!openInAndOut(options, StandardOut::streamed, outputIsAnInput, r.io)) {
+    return exitProblem;
+  }
+  const std::string& inName = r.io.inName;
   std::string error;
-  FilePtr file = openInput(options.operands[0], error);
-  if (file == nullptr) {
-    reportAboutFile(inName, error);
-    return exitProblem;
-  }
-  Recovery r{options, inName, shownOut, {}, 0, 0, false};
-  FileIdentity existing;
-  if (!startWholeOutput(outName, options.force, r.out, error, &existing)) {
-    reportAboutFile(shownOut, error);
-    return exitProblem;
-  }
-  if (sameFile(identityOf(file.get()), existing)) {
-    reportAboutFile(shownOut, outputIsAnInput);
-    return exitProblem;
-  }
   Bytes scratch(scanScratchBytes);
-  ScanWindow window(file.get(), scanBlockFromEnvironment());
+  ScanWindow window(r.io.in.get(), scanBlockFromEnvironment());
   if (!recoverSections(r, window, scratch, error)) {
     reportAboutFile(inName, error);
     return exitProblem;
@@ -204,10 +188,7 @@ int runRecover(const PackOptions& options) {
   if (r.failed) {
     return exitProblem;
   }
-  if (!commitWholeOutput(r.out, error)) {
-    if (!error.empty()) {
-      reportAboutFile(shownOut, error);
-    }
+  if (!commitSink(r.io.out)) {
     return exitProblem;
   }
   if (options.verbosity > 0) {

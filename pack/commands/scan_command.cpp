@@ -15,8 +15,8 @@
 #include "pack/commands/commands.h"
 #include "pack/io/file_access.h"
 #include "pack/io/input_names.h"
-#include "pack/io/output_file.h"
 #include "pack/io/output_names.h"
+#include "pack/io/output_sink.h"
 #include "pack/io/standard_streams.h"
 #include "pack/text/json_text.h"
 #include "pack/text/messages.h"
@@ -120,48 +120,45 @@ struct RunFiles {
   bool madeDirectory = false;
   bool directoryRefused = false;  // reported once, at the first run
   bool allWritten = true;
-  std::unique_ptr<OutputFile> out{};  // the run's file, while it is written
-  std::string path{};
-  std::string error{};
+  std::unique_ptr<OutputSink> out{};  // the run's file, while it is written
 
   void start(std::uint64_t offset) {
-    error.clear();
     if (directoryRefused) {
       return;
     }
+    std::string error;
     if (!madeDirectory && !makeDirectories(options.directory, error)) {
       directoryRefused = true;
-      fail(options.directory);
+      allWritten = false;
+      reportAboutFile(options.directory, error);
       return;
     }
     madeDirectory = true;
-    path = options.directory + "/" + stem + "-" + std::to_string(offset) + ".dat";
-    FileIdentity existing;
-    error = outputProblem(path, options.force, &existing);
-    if (error.empty() && sameFile(existing, input)) {
-      error = outputIsInput;
-    }
-    out = std::make_unique<OutputFile>();
-    if (!error.empty() || !startOutput(path, *out, error)) {
-      fail(path);
+    SinkChoice choice;
+    choice.force = options.force;
+    choice.inputs = std::span(&input, 1);
+    choice.isAnInput = outputIsInput;
+    out = std::make_unique<OutputSink>();
+    const std::string path = options.directory + "/" + stem + "-" + std::to_string(offset) + ".dat";
+    if (!openSink(path, choice, *out)) {
+      fail();
     }
   }
 
   void write(std::span<const std::uint8_t> section) {
-    if (out != nullptr && !writeAll(out->fd, section.data(), section.size(), error)) {
-      fail(path);
+    if (out != nullptr && !writeToSink(*out, section.data(), section.size())) {
+      fail();
     }
   }
 
   void finish() {
-    if (out != nullptr && !finishOutput(*out, options.force, error)) {
-      fail(path);
+    if (out != nullptr && !commitSink(*out)) {
+      fail();
     }
     out.reset();
   }
 
-  void fail(const std::string& about) {
-    reportAboutFile(about, error);
+  void fail() {
     allWritten = false;
     out.reset();
   }

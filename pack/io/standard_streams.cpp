@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "pack/text/messages.h"
 #include "platform/descriptor_io.h"
 #include "platform/terminal.h"
 
@@ -50,14 +51,27 @@ FileIdentity identityOfInput(const std::string& name) {
   return known ? info.identity : FileIdentity{};
 }
 
-bool standardOutputIsAnInput(const std::vector<std::string>& names) {
+namespace {
+
+bool refuseStandardOutput() {
+  reportAboutFile(standardOutputShown, outputIsAnInput);
+  return true;
+}
+
+}  // namespace
+
+bool refuseStandardOutputIntoInputs(const std::vector<std::string>& names) {
   const FileIdentity output = standardOutputFile();
   for (const std::string& name : names) {
     if (sameFile(identityOfInput(name), output)) {
-      return true;
+      return refuseStandardOutput();
     }
   }
   return false;
+}
+
+bool refuseStandardOutputInto(std::FILE* input) {
+  return sameFile(identityOf(input), standardOutputFile()) && refuseStandardOutput();
 }
 
 StreamWrite writeToStandardOutput(const std::uint8_t* bytes, std::size_t size, std::string& error) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,15 @@ FileIdentity standardOutputFile();
 // before it is opened; unknown when there is none.
 FileIdentity identityOfInput(const std::string& name);
 
-// True when standard output writes into one of the inputs named, as after
-// `>> IN`: writing would then change an input, or feed a run its own output.
-bool standardOutputIsAnInput(const std::vector<std::string>& names);
+// Standard output that writes into one of the inputs named, as after
+// `>> IN`, is refused (said on standard error) before anything is written:
+// writing would change an input, or feed a run its own output. True when
+// refused.
+bool refuseStandardOutputIntoInputs(const std::vector<std::string>& names);
+
+// The same for one input as it is opened, since its name may stand for
+// another file by then.
+bool refuseStandardOutputInto(std::FILE* input);
 
 enum class StreamWrite : std::uint8_t {
   written,
