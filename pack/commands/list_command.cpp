@@ -11,6 +11,7 @@
 #include "pack/commands/commands.h"
 #include "pack/io/file_access.h"
 #include "pack/io/input_names.h"
+#include "pack/io/output_sink.h"
 #include "pack/io/standard_streams.h"
 #include "pack/text/command_progress.h"
 #include "pack/text/list_text.h"
@@ -21,6 +22,16 @@
 namespace quarnel::pack {
 namespace {
 
+// Standard output that fails ends the run: the rest would be lost too.
+void put(OutputSink& out, const std::string& text) {
+  writeToSink(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+// What goes before a file's table or object: nothing before the first.
+std::string between(std::size_t shownBefore, const char* separator) {
+  return shownBefore > 0 ? separator : "";
+}
+
 struct FileList {
   ListTotals totals;
   ListEnd end;
@@ -30,7 +41,7 @@ struct FileList {
 // are formatted on the worker threads with the decoding, a batch at a time,
 // and printed in file order.
 FileList listSections(std::FILE* file, bool json, bool verbose, unsigned threads,
-                      ProgressLine& progress) {
+                      ProgressLine& progress, OutputSink& out) {
   FileList list;
   CheckedWalkOptions walk;
   walk.threads = threads;
@@ -50,9 +61,9 @@ FileList listSections(std::FILE* file, bool json, bool verbose, unsigned threads
         for (std::size_t i = 0; i < batch.count; ++i) {
           addToTotals(list.totals, batch.sections[i].record, batch.sections[i].verdict);
         }
-        std::fwrite(batch.text.data(), 1, batch.text.size(), stdout);
+        put(out, batch.text);
         updateProgress(progress, batch);
-        return true;
+        return !out.failed;
       });
   list.end.end = result.end;
   list.end.trailingBytes = result.trailingBytes;
@@ -79,46 +90,49 @@ int runList(const PackOptions& options) {
   bool allSound = true;
   std::size_t shown = 0;  // files given a table or JSON object so far
   ProgressLine progress = startCommandProgress(options, true);
+  OutputSink out;
+  openStandardOutputSink(out);
+  out.progress = &progress;
   if (json) {
-    std::fputs(jsonDocumentStart().c_str(), stdout);
+    put(out, jsonDocumentStart());
   }
-  for (const std::string& given : names) {
-    const std::string name = shownInputName(given);
+  for (std::size_t next = 0; next < names.size() && !out.failed; ++next) {
+    const std::string name = shownInputName(names[next]);
     std::string error;
-    FilePtr file = openInput(given, error);
+    FilePtr file = openInput(names[next], error);
     if (file == nullptr) {
       reportAboutFile(name, error);
       allSound = false;
       if (json) {
-        std::fputs(shown++ > 0 ? ",\n" : "", stdout);
         const ListEnd end{WalkEnd::readFailed, 0, error};
-        std::fputs((jsonFileStart(name) + jsonFileEnd({}, end)).c_str(), stdout);
+        put(out, between(shown++, ",\n") + jsonFileStart(name) + jsonFileEnd({}, end));
       }
       continue;
     }
     if (json) {
-      std::fputs(shown++ > 0 ? ",\n" : "", stdout);
-      std::fputs(jsonFileStart(name).c_str(), stdout);
+      put(out, between(shown++, ",\n") + jsonFileStart(name));
     } else {
-      std::fprintf(stdout, "%s%s:\n%s", shown++ > 0 ? "\n" : "", shownName(name).c_str(),
-                   tableHeader(verbose).c_str());
+      put(out, between(shown++, "\n") + shownName(name) + ":\n" + tableHeader(verbose));
     }
     startFileCount(progress, name, file.get());
-    const FileList list = listSections(file.get(), json, verbose, threadsToUse(options), progress);
+    const FileList list =
+        listSections(file.get(), json, verbose, threadsToUse(options), progress, out);
     clearProgress(progress);
+    if (out.failed) {
+      break;  // what the file's end says would be lost as well
+    }
     if (!list.end.error.empty()) {
       reportAboutFile(name, list.end.error);
     }
     if (json) {
-      std::fputs(jsonFileEnd(list.totals, list.end).c_str(), stdout);
+      put(out, jsonFileEnd(list.totals, list.end));
     } else {
-      std::fputs(tableTotals(list.totals, list.end, verbose).c_str(), stdout);
-      std::fputs(trailingLine(list.end.trailingBytes).c_str(), stdout);
+      put(out, tableTotals(list.totals, list.end, verbose) + trailingLine(list.end.trailingBytes));
     }
     allSound = allSound && fileProblems(list.totals, list.end) == 0;
   }
-  std::fputs(json ? jsonDocumentEnd().c_str() : unitsNote, stdout);
-  return allSound ? exitSuccess : exitProblem;
+  put(out, json ? jsonDocumentEnd() : unitsNote);
+  return allSound && !out.failed ? exitSuccess : exitProblem;
 }
 
 }  // namespace quarnel::pack

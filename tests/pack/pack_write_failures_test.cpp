@@ -151,6 +151,14 @@ TEST_P(StandardOutput, OntoAFullDeviceIsSaidAndChangesNoFile) {
 
 const std::string tooLarge = "quarnel-pack: standard output: File too large\n";
 
+// list in.dat, often enough that the tables outgrow the file-size limit.
+std::vector<std::string> listOften(const std::vector<std::string>& options) {
+  std::vector<std::string> args = {"list"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), 64, "in.dat");
+  return args;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     WriteFailure, StandardOutput,
     testing::Values(WriteCase{"Create", {"create", "-", "a", "b"}, tooLarge},
@@ -158,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"Optimize", {"optimize", "in.dat", "-"}, tooLarge},
                     WriteCase{"Recover", {"recover", "in.dat", "-"}, tooLarge},
                     WriteCase{"Assemble", {"assemble", "in.txt", "-"}, tooLarge, true},
-                    WriteCase{"Dump", {"dump", "in.dat"}, tooLarge}),
+                    WriteCase{"Dump", {"dump", "in.dat"}, tooLarge},
+                    WriteCase{"List", listOften({}), tooLarge},
+                    WriteCase{"ListJson", listOften({"--json"}), tooLarge}),
     [](const testing::TestParamInfo<WriteCase>& param) { return param.param.name; });
 
 }  // namespace
