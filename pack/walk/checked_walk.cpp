@@ -32,7 +32,6 @@ WalkResult endCheckedWalk(const CheckedWalk& walk) {
   result.trailingBytes = reader.trailingBytes;
   result.trailing = reader.trailing;
   result.error = describeWalkEnd(reader, result.end);
-  result.stopped = !walk.wanted;
   return result;
 }
 

@@ -40,8 +40,7 @@ struct WalkResult {
   std::uint64_t offset = 0;  // bytes walked, the trailing ones included
   std::uint32_t trailingBytes = 0;
   std::array<std::uint8_t, sectionHeaderSize> trailing{};  // the first trailingBytes of it
-  std::string error;     // what the end says (describeWalkEnd); "" when sound
-  bool stopped = false;  // the consumer asked for no more: the rest was not read
+  std::string error;  // what the end says (describeWalkEnd); "" when sound
 };
 
 // The reader the walk starts with, and the state that fill and consume share.
