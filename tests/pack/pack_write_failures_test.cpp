@@ -94,49 +94,46 @@ void expectSizeLimitFailure(const WriteCase& c, bool toStandardOutput) {
   EXPECT_EQ(snapshot(folder.path()), expected);
 }
 
-class NamedOutput : public testing::TestWithParam<WriteCase> {};
+class WriteToNamedOutput : public testing::TestWithParam<WriteCase> {};
 
-TEST_P(NamedOutput, PastAFileSizeLimitIsSaidAndLeavesNoPartOfAFile) {
+TEST_P(WriteToNamedOutput, PastAFileSizeLimitIsSaidAndLeavesNoPartOfAFile) {
   expectSizeLimitFailure(GetParam(), false);
 }
 
-INSTANTIATE_TEST_SUITE_P(WriteFailure, NamedOutput,
-                         testing::Values(WriteCase{"Create",
-                                                   {"create", "out.dat", "a", "b"},
-                                                   "quarnel-pack: out.dat: File too large\n"},
-                                         WriteCase{"Extract",
-                                                   {"extract", "-C", "o", "in.dat"},
-                                                   "quarnel-pack: o/in-001.bin: File too large\n"
-                                                   "quarnel-pack: o/in-002.bin: File too large\n",
-                                                   false,
-                                                   true},
-                                         WriteCase{"Optimize",
-                                                   {"optimize", "in.dat", "out.dat"},
-                                                   "quarnel-pack: out.dat: File too large\n"},
-                                         WriteCase{"Recover",
-                                                   {"recover", "in.dat", "out.dat"},
-                                                   "quarnel-pack: out.dat: File too large\n"},
-                                         WriteCase{"Assemble",
-                                                   {"assemble", "in.txt", "out.dat"},
-                                                   "quarnel-pack: out.dat: File too large\n"},
-                                         WriteCase{"ScanExtract",
-                                                   {"scan", "--extract", "-C", "o", "in.dat"},
-                                                   "quarnel-pack: o/in-0.dat: File too large\n",
-                                                   false,
-                                                   true}),
-                         [](const testing::TestParamInfo<WriteCase>& param) {
-                           return param.param.name;
-                         });
+const WriteCase namedOutputs[] = {
+    {"Create", {"create", "out.dat", "a", "b"}, "quarnel-pack: out.dat: File too large\n"},
+    {"Extract",
+     {"extract", "-C", "o", "in.dat"},
+     "quarnel-pack: o/in-001.bin: File too large\n"
+     "quarnel-pack: o/in-002.bin: File too large\n",
+     false,
+     true},
+    {"Optimize", {"optimize", "in.dat", "out.dat"}, "quarnel-pack: out.dat: File too large\n"},
+    {"Recover", {"recover", "in.dat", "out.dat"}, "quarnel-pack: out.dat: File too large\n"},
+    {"Assemble", {"assemble", "in.txt", "out.dat"}, "quarnel-pack: out.dat: File too large\n"},
+    {"ScanExtract",
+     {"scan", "--extract", "-C", "o", "in.dat"},
+     "quarnel-pack: o/in-0.dat: File too large\n",
+     false,
+     true},
+};
 
-class StandardOutput : public testing::TestWithParam<WriteCase> {};
+std::string caseName(const testing::TestParamInfo<WriteCase>& param) {
+  return param.param.name;
+}
 
-TEST_P(StandardOutput, PastAFileSizeLimitIsSaidAndKeepsTheBytesThatFitted) {
+INSTANTIATE_TEST_SUITE_P(WriteFailure, WriteToNamedOutput, testing::ValuesIn(namedOutputs),
+                         caseName);
+
+class WriteToStandardOutput : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteToStandardOutput, PastAFileSizeLimitIsSaidAndKeepsTheBytesThatFitted) {
   expectSizeLimitFailure(GetParam(), true);
 }
 
 // A standard output that takes nothing (/dev/full) is said as such, and
 // changes no file.
-TEST_P(StandardOutput, OntoAFullDeviceIsSaidAndChangesNoFile) {
+TEST_P(WriteToStandardOutput, OntoAFullDeviceIsSaidAndChangesNoFile) {
   const Files given = givenFiles();
   TempFolder folder;
   writeFiles(folder.path(), given);
@@ -159,17 +156,19 @@ std::vector<std::string> listOften(const std::vector<std::string>& options) {
   return args;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WriteFailure, StandardOutput,
-    testing::Values(WriteCase{"Create", {"create", "-", "a", "b"}, tooLarge},
-                    WriteCase{"Extract", {"extract", "-c", "in.dat"}, tooLarge},
-                    WriteCase{"Optimize", {"optimize", "in.dat", "-"}, tooLarge},
-                    WriteCase{"Recover", {"recover", "in.dat", "-"}, tooLarge},
-                    WriteCase{"Assemble", {"assemble", "in.txt", "-"}, tooLarge, true},
-                    WriteCase{"Dump", {"dump", "in.dat"}, tooLarge},
-                    WriteCase{"List", listOften({}), tooLarge},
-                    WriteCase{"ListJson", listOften({"--json"}), tooLarge}),
-    [](const testing::TestParamInfo<WriteCase>& param) { return param.param.name; });
+const WriteCase standardOutputs[] = {
+    {"Create", {"create", "-", "a", "b"}, tooLarge},
+    {"Extract", {"extract", "-c", "in.dat"}, tooLarge},
+    {"Optimize", {"optimize", "in.dat", "-"}, tooLarge},
+    {"Recover", {"recover", "in.dat", "-"}, tooLarge},
+    {"Assemble", {"assemble", "in.txt", "-"}, tooLarge, true},
+    {"Dump", {"dump", "in.dat"}, tooLarge},
+    {"List", listOften({}), tooLarge},
+    {"ListJson", listOften({"--json"}), tooLarge},
+};
+
+INSTANTIATE_TEST_SUITE_P(WriteFailure, WriteToStandardOutput, testing::ValuesIn(standardOutputs),
+                         caseName);
 
 }  // namespace
 }  // namespace quarnel
