@@ -26,8 +26,7 @@ namespace {
 // Writes and empties text; false when standard output cannot take it
 // (said, unless its reader just went away).
 bool flush(OutputSink& out, std::string& text) {
-  const bool written =
-      writeToSink(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const bool written = writeToSink(out, text);
   text.clear();
   return written;
 }

@@ -22,11 +22,6 @@
 namespace quarnel::pack {
 namespace {
 
-// Standard output that fails ends the run: the rest would be lost too.
-void put(OutputSink& out, const std::string& text) {
-  writeToSink(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-}
-
 // What goes before a file's table or object: nothing before the first.
 std::string between(std::size_t shownBefore, const char* separator) {
   return shownBefore > 0 ? separator : "";
@@ -61,7 +56,7 @@ FileList listSections(std::FILE* file, bool json, bool verbose, unsigned threads
         for (std::size_t i = 0; i < batch.count; ++i) {
           addToTotals(list.totals, batch.sections[i].record, batch.sections[i].verdict);
         }
-        put(out, batch.text);
+        writeToSink(out, batch.text);
         updateProgress(progress, batch);
         return !out.failed;
       });
@@ -94,7 +89,7 @@ int runList(const PackOptions& options) {
   openStandardOutputSink(out);
   out.progress = &progress;
   if (json) {
-    put(out, jsonDocumentStart());
+    writeToSink(out, jsonDocumentStart());
   }
   for (std::size_t next = 0; next < names.size() && !out.failed; ++next) {
     const std::string name = shownInputName(names[next]);
@@ -105,14 +100,14 @@ int runList(const PackOptions& options) {
       allSound = false;
       if (json) {
         const ListEnd end{WalkEnd::readFailed, 0, error};
-        put(out, between(shown++, ",\n") + jsonFileStart(name) + jsonFileEnd({}, end));
+        writeToSink(out, between(shown++, ",\n") + jsonFileStart(name) + jsonFileEnd({}, end));
       }
       continue;
     }
     if (json) {
-      put(out, between(shown++, ",\n") + jsonFileStart(name));
+      writeToSink(out, between(shown++, ",\n") + jsonFileStart(name));
     } else {
-      put(out, between(shown++, "\n") + shownName(name) + ":\n" + tableHeader(verbose));
+      writeToSink(out, between(shown++, "\n") + shownName(name) + ":\n" + tableHeader(verbose));
     }
     startFileCount(progress, name, file.get());
     const FileList list =
@@ -125,13 +120,14 @@ int runList(const PackOptions& options) {
       reportAboutFile(name, list.end.error);
     }
     if (json) {
-      put(out, jsonFileEnd(list.totals, list.end));
+      writeToSink(out, jsonFileEnd(list.totals, list.end));
     } else {
-      put(out, tableTotals(list.totals, list.end, verbose) + trailingLine(list.end.trailingBytes));
+      writeToSink(
+          out, tableTotals(list.totals, list.end, verbose) + trailingLine(list.end.trailingBytes));
     }
     allSound = allSound && fileProblems(list.totals, list.end) == 0;
   }
-  put(out, json ? jsonDocumentEnd() : unitsNote);
+  writeToSink(out, json ? jsonDocumentEnd() : unitsNote);
   return allSound && !out.failed ? exitSuccess : exitProblem;
 }
 

@@ -50,6 +50,7 @@ std::string joined(const std::vector<std::string>& words, const std::string& bet
 // The output of one FILE, shown run by run: its name before the first run
 // (or once the file ends with none), the file's end after its last.
 struct RunTable {
+  OutputSink* out = nullptr;  // standard output
   bool json = false;
   bool evidence = false;  // --all: what each run passed
   std::string name;
@@ -57,42 +58,41 @@ struct RunTable {
   std::uint64_t shown = 0;
   bool opened = false;
 
+  void put(const std::string& text) const { writeToSink(*out, text); }
+
   void open() {
     if (opened) {
       return;
     }
     opened = true;
     if (json) {
-      std::fputs((std::string(afterAnother ? ",\n  " : "\n  ") + "{\"name\": " + jsonString(name) +
-                  ", \"runs\": [")
-                     .c_str(),
-                 stdout);
+      put(std::string(afterAnother ? ",\n  " : "\n  ") + "{\"name\": " + jsonString(name) +
+          ", \"runs\": [");
     } else {
-      std::fputs((std::string(afterAnother ? "\n" : "") + shownName(name) + ":\n").c_str(), stdout);
+      put(std::string(afterAnother ? "\n" : "") + shownName(name) + ":\n");
     }
   }
 
   void add(const SectionRun& r) {
     open();
     if (json) {
-      std::fputs(
-          (std::string(shown > 0 ? ",\n    " : "\n    ") + "{\"offset\": " +
-           std::to_string(r.offset) + ", \"length\": " + std::to_string(r.length) +
-           ", \"sections\": " + std::to_string(r.sections) +
-           ", \"decoded\": " + std::to_string(r.decodedBytes) +
-           (evidence ? ", \"evidence\": [\"" + joined(evidenceOf(r), "\", \"") + "\"]" : "") + "}")
-              .c_str(),
-          stdout);
+      put(std::string(shown > 0 ? ",\n    " : "\n    ") +
+          "{\"offset\": " + std::to_string(r.offset) + ", \"length\": " + std::to_string(r.length) +
+          ", \"sections\": " + std::to_string(r.sections) +
+          ", \"decoded\": " + std::to_string(r.decodedBytes) +
+          (evidence ? ", \"evidence\": [\"" + joined(evidenceOf(r), "\", \"") + "\"]" : "") + "}");
     } else {
+      char row[96];
       if (shown == 0) {
-        std::printf("%14s %10s %9s %10s%s\n", "offset", "length", "sections", "decoded",
-                    evidence ? "  evidence" : "");
+        std::snprintf(row, sizeof row, "%14s %10s %9s %10s", "offset", "length", "sections",
+                      "decoded");
+        put(row + std::string(evidence ? "  evidence" : "") + "\n");
       }
-      std::printf("%14llu %10llu %9llu %10llu%s\n", static_cast<unsigned long long>(r.offset),
-                  static_cast<unsigned long long>(r.length),
-                  static_cast<unsigned long long>(r.sections),
-                  static_cast<unsigned long long>(r.decodedBytes),
-                  evidence ? ("  " + joined(evidenceOf(r), ",")).c_str() : "");
+      std::snprintf(
+          row, sizeof row, "%14llu %10llu %9llu %10llu", static_cast<unsigned long long>(r.offset),
+          static_cast<unsigned long long>(r.length), static_cast<unsigned long long>(r.sections),
+          static_cast<unsigned long long>(r.decodedBytes));
+      put(row + (evidence ? "  " + joined(evidenceOf(r), ",") : std::string()) + "\n");
     }
     ++shown;
   }
@@ -105,9 +105,9 @@ struct RunTable {
     }
     open();
     if (json) {
-      std::fputs(shown == 0 ? "]}" : "\n  ]}", stdout);
+      put(shown == 0 ? "]}" : "\n  ]}");
     } else if (shown == 0) {
-      std::fputs("no sections found\n", stdout);
+      put("no sections found\n");
     }
   }
 };
@@ -207,11 +207,14 @@ int runScan(const PackOptions& options) {
   }
   bool allDone = true;
   bool shownOne = false;
+  OutputSink out;
+  openStandardOutputSink(out);
   if (options.json) {
-    std::fputs("{\"files\": [", stdout);
+    writeToSink(out, "{\"files\": [");
   }
   for (const std::string& given : names) {
     RunTable table;
+    table.out = &out;
     table.json = options.json;
     table.evidence = options.all;
     table.name = shownInputName(given);
@@ -220,9 +223,9 @@ int runScan(const PackOptions& options) {
     shownOne = shownOne || table.opened;
   }
   if (options.json) {
-    std::fputs(shownOne ? "\n]}\n" : "]}\n", stdout);
+    writeToSink(out, shownOne ? "\n]}\n" : "]}\n");
   }
-  return allDone ? exitSuccess : exitProblem;
+  return allDone && !out.failed ? exitSuccess : exitProblem;
 }
 
 }  // namespace quarnel::pack

@@ -126,6 +126,10 @@ bool writeToSink(OutputSink& sink, const std::uint8_t* bytes, std::size_t size) 
   return true;
 }
 
+bool writeToSink(OutputSink& sink, const std::string& text) {
+  return writeToSink(sink, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
 bool commitSink(OutputSink& sink) {
   if (sink.failed) {
     return false;

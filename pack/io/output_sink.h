@@ -58,6 +58,8 @@ void openStandardOutputSink(OutputSink& sink);
 
 bool writeToSink(OutputSink& sink, const std::uint8_t* bytes, std::size_t size);
 
+bool writeToSink(OutputSink& sink, const std::string& text);
+
 // Puts a named output in place, or sends held-back bytes out; false when
 // the output failed, now or before.
 bool commitSink(OutputSink& sink);

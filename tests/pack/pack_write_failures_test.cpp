@@ -148,11 +148,11 @@ TEST_P(WriteToStandardOutput, OntoAFullDeviceIsSaidAndChangesNoFile) {
 
 const std::string tooLarge = "quarnel-pack: standard output: File too large\n";
 
-// list in.dat, often enough that the tables outgrow the file-size limit.
-std::vector<std::string> listOften(const std::vector<std::string>& options) {
-  std::vector<std::string> args = {"list"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), 64, "in.dat");
+// A command of in.dat, often enough that the tables outgrow the file-size
+// limit.
+std::vector<std::string> often(const std::vector<std::string>& command) {
+  std::vector<std::string> args = command;
+  args.insert(args.end(), 256, "in.dat");
   return args;
 }
 
@@ -163,8 +163,10 @@ const WriteCase standardOutputs[] = {
     {"Recover", {"recover", "in.dat", "-"}, tooLarge},
     {"Assemble", {"assemble", "in.txt", "-"}, tooLarge, true},
     {"Dump", {"dump", "in.dat"}, tooLarge},
-    {"List", listOften({}), tooLarge},
-    {"ListJson", listOften({"--json"}), tooLarge},
+    {"List", often({"list"}), tooLarge},
+    {"ListJson", often({"list", "--json"}), tooLarge},
+    {"Scan", often({"scan"}), tooLarge},
+    {"ScanJson", often({"scan", "--json"}), tooLarge},
 };
 
 INSTANTIATE_TEST_SUITE_P(WriteFailure, WriteToStandardOutput, testing::ValuesIn(standardOutputs),
