@@ -4,7 +4,9 @@
 // set of the ranks within copyLongReach answers the longest match exactly.
 // Positions that share their first k bytes are contiguous in the order,
 // which gives each k-byte group a number and the nearest earlier member of
-// the group by one pass over the positions.
+// the group by one pass over the positions. Only positions within
+// copyLongReach of each other are ever compared, so the order need only
+// hold between those, which spares the sort most far-apart repeats.
 #include "codec/match_finder.h"
 
 #include <algorithm>
@@ -124,26 +126,34 @@ void findLongestMatches(const std::uint8_t* data, std::int32_t size,
   }
 }
 
-}  // namespace
-
-std::span<const MatchInfo> findMatches(const std::uint8_t* data, std::size_t size,
-                                       MatchFinderMemory& memory) {
+std::span<const MatchInfo> findMatchesOrdered(const std::uint8_t* data, std::size_t size,
+                                              std::int32_t orderedReach,
+                                              MatchFinderMemory& memory) {
   std::fill_n(memory.info.begin(), size, MatchInfo{0, 0, 0, 0, 0});
   if (size == 0) {
     return {};
   }
   const auto n = static_cast<std::int32_t>(size);
   const std::span<const std::int32_t> order =
-      sortSuffixPrefixes(data, n, maxCopyLength, memory.order.data(),
+      sortSuffixPrefixes(data, n, maxCopyLength, orderedReach, memory.order.data(),
                          std::span(memory.scratch).first<prefixSortScratchWords>());
   findNearestShortMatches(data, n, order, memory);
   findLongestMatches(data, n, order, memory);
   return {memory.info.data(), size};
 }
 
-std::vector<MatchInfo> findMatches(const std::uint8_t* data, std::size_t size) {
+}  // namespace
+
+std::span<const MatchInfo> findMatches(const std::uint8_t* data, std::size_t size,
+                                       MatchFinderMemory& memory) {
+  // Only positions within copyLongReach of each other are ever compared.
+  return findMatchesOrdered(data, size, copyLongReach, memory);
+}
+
+std::vector<MatchInfo> findMatches(const std::uint8_t* data, std::size_t size,
+                                   std::int32_t orderedReach) {
   const auto memory = std::make_unique<MatchFinderMemory>();
-  const std::span<const MatchInfo> info = findMatches(data, size, *memory);
+  const std::span<const MatchInfo> info = findMatchesOrdered(data, size, orderedReach, *memory);
   return {info.begin(), info.end()};
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "codec/command_cost_model.h"
 #include "codec/prefix_sort.h"
 #include "codec/rank_set.h"
 #include "quarnel/section_header.h"
@@ -49,7 +50,11 @@ struct MatchFinderMemory {
 std::span<const MatchInfo> findMatches(const std::uint8_t* data, std::size_t size,
                                        MatchFinderMemory& memory);
 
-// The same in memory of its own, for callers that encode now and then.
-std::vector<MatchInfo> findMatches(const std::uint8_t* data, std::size_t size);
+// The same in memory of its own, for callers that encode now and then. The
+// suffix order the search walks need only hold between positions within
+// copyLongReach of each other (see prefix_sort.h); a wider orderedReach
+// sorts more of it, for tests that check the answers stay the same.
+std::vector<MatchInfo> findMatches(const std::uint8_t* data, std::size_t size,
+                                   std::int32_t orderedReach = copyLongReach);
 
 }  // namespace quarnel

@@ -40,6 +40,18 @@ constexpr std::int32_t countWords = 65537;
 static_assert(prefixSortScratchWords == 4 * maxSectionBytes + countWords);
 static_assert(countWords >= maxSectionBytes);
 
+// True when two members of a tied group lie within reach of each other,
+// which only then need ordering; members rise by position, so neighbours
+// tell.
+bool anyWithinReach(const std::int32_t* members, std::int32_t length, std::int32_t reach) {
+  for (std::int32_t k = 1; k < length; ++k) {
+    if (members[k] - members[k - 1] <= reach) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::uint32_t firstKey(const std::uint8_t* data, std::int32_t size, std::int32_t bytes,
                        std::int32_t p) {
   std::uint32_t key = 0;
@@ -53,7 +65,7 @@ std::uint32_t firstKey(const std::uint8_t* data, std::int32_t size, std::int32_t
 // The first order, ranks and tied groups, by the first `bytes` bytes;
 // returns the number of groups. Positions rise within a group.
 std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, std::int32_t bytes,
-                              std::int32_t* order, const SortWords& w) {
+                              std::int32_t reach, std::int32_t* order, const SortWords& w) {
   // The keys take the group lists' words, free until the rounds.
   auto* const key = reinterpret_cast<std::uint32_t*>(w.nextGroups);
   auto* const other = reinterpret_cast<std::int32_t*>(w.packed);
@@ -96,7 +108,7 @@ std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, std::
     for (std::int32_t i = start; i < end; ++i) {
       w.rank[order[i]] = start;
     }
-    if (end - start > 1) {
+    if (end - start > 1 && anyWithinReach(order + start, end - start, reach)) {
       w.groups[2 * groups] = start;
       w.groups[2 * groups + 1] = end - start;
       ++groups;
@@ -162,7 +174,8 @@ bool sameKey(const std::uint32_t* packed, std::int32_t length) {
 // so after the round a group's members share exactly 2h bytes. Returns the
 // number of groups still tied.
 std::int32_t refineGroups(std::int32_t size, std::int32_t h, std::int32_t groups,
-                          std::int32_t* order, SortWords& w, std::uint32_t* spare) {
+                          std::int32_t reach, std::int32_t* order, SortWords& w,
+                          std::uint32_t* spare) {
   for (std::int32_t g = 0; g < groups; ++g) {
     const std::int32_t start = w.groups[2 * g];
     const std::int32_t end = start + w.groups[2 * g + 1];
@@ -196,7 +209,7 @@ std::int32_t refineGroups(std::int32_t size, std::int32_t h, std::int32_t groups
         order[start + t] = p;
         w.rank[p] = start + k;
       }
-      if (end - k > 1) {
+      if (end - k > 1 && anyWithinReach(order + start + k, end - k, reach)) {
         w.nextGroups[2 * kept] = start + k;
         w.nextGroups[2 * kept + 1] = end - k;
         ++kept;
@@ -213,6 +226,12 @@ std::int32_t refineGroups(std::int32_t size, std::int32_t h, std::int32_t groups
 std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int32_t size,
                                                  std::int32_t prefixLength, std::int32_t* order,
                                                  PrefixSortScratch scratch) {
+  return sortSuffixPrefixes(data, size, prefixLength, maxSectionBytes, order, scratch);
+}
+
+std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int32_t size,
+                                                 std::int32_t prefixLength, std::int32_t reach,
+                                                 std::int32_t* order, PrefixSortScratch scratch) {
   if (size <= 0) {
     return {};
   }
@@ -227,9 +246,9 @@ std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::
   while (h < prefixLength && h < firstBytes) {
     h *= 2;
   }
-  std::int32_t groups = sortByFirstBytes(data, size, h, order, w);
+  std::int32_t groups = sortByFirstBytes(data, size, h, reach, order, w);
   for (; h < prefixLength && groups > 0; h *= 2) {
-    groups = refineGroups(size, h, groups, order, w, spare);
+    groups = refineGroups(size, h, groups, reach, order, w, spare);
   }
   return {order, static_cast<std::size_t>(size)};
 }

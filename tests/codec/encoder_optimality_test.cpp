@@ -85,6 +85,55 @@ TEST(MatchesExhaustiveSearch, OnRunAndReachEdges) {
   }
 }
 
+// A repeat of each copy form's length at exactly its reach and one beyond,
+// alone in noise: the encoder's length is the exhaustive search's. Both
+// have teeth: at the reach the search without that distance finds nothing
+// as short, so an encoder that missed the match would fail; one beyond, the
+// search with it finds shorter, so one that used it would.
+struct ReachCase {
+  const char* name;
+  std::size_t form;  // in test::copyForms
+  std::size_t distance;
+  std::size_t length;
+};
+
+void PrintTo(const ReachCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+Bytes repeatAt(std::size_t distance, std::size_t length, std::uint64_t seed) {
+  Bytes input = test::randomBytes(distance + length + 20, seed);
+  std::copy_n(input.begin() + 10, length,
+              input.begin() + static_cast<std::ptrdiff_t>(10 + distance));
+  return input;
+}
+
+class RepeatAtReach : public testing::TestWithParam<ReachCase> {};
+
+TEST_P(RepeatAtReach, IsUsedWithinTheReachAndNotBeyond) {
+  const ReachCase& c = GetParam();
+  const Bytes input = repeatAt(c.distance, c.length, c.distance * 7 + c.length);
+  const std::uint64_t optimum = exhaustiveMinimumBits(input);
+  EXPECT_EQ(encodedStreamBits(input), optimum);
+  const std::size_t reach = test::copyForms[c.form].reach;
+  std::vector<test::CopyForm> moved(std::begin(test::copyForms), std::end(test::copyForms));
+  if (c.distance == reach) {
+    moved[c.form].reach = reach - 1;
+    EXPECT_LT(optimum, exhaustiveMinimumBits(input, moved)) << "the repeat is not needed";
+  } else {
+    moved[c.form].reach = reach + 1;
+    EXPECT_GT(optimum, exhaustiveMinimumBits(input, moved)) << "the repeat would not help";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryForm, RepeatAtReach,
+    testing::Values(ReachCase{"TwoAt256", 0, 256, 2}, ReachCase{"TwoAt257", 0, 257, 2},
+                    ReachCase{"ThreeAt512", 1, 512, 3}, ReachCase{"ThreeAt513", 1, 513, 3},
+                    ReachCase{"FourAt1024", 2, 1024, 4}, ReachCase{"FourAt1025", 2, 1025, 4},
+                    ReachCase{"LongAt4096", 3, 4096, 40}, ReachCase{"LongAt4097", 3, 4097, 40}),
+    [](const testing::TestParamInfo<ReachCase>& param) { return std::string(param.param.name); });
+
 struct PredictionCase {
   const char* name;
   Bytes input;

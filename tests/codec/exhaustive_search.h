@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tests/codec/encoder_samples.h"
@@ -32,7 +33,10 @@ inline constexpr CopyForm copyForms[] = {
 // keeping a copy only when doing it byte by byte, as the decoder does,
 // writes the input's bytes. The decoder's state is how many bytes at the
 // start of x remain to be written; the bytes after them already hold x.
-inline std::uint64_t exhaustiveMinimumBits(const Bytes& x) {
+// forms may be narrowed, to show what a case loses without a form's
+// farthest reach.
+inline std::uint64_t exhaustiveMinimumBits(const Bytes& x,
+                                           std::span<const CopyForm> forms = copyForms) {
   const std::size_t n = x.size();
   std::vector<std::uint64_t> fewest(n + 1, ~std::uint64_t{0});
   fewest[0] = 0;
@@ -42,7 +46,7 @@ inline std::uint64_t exhaustiveMinimumBits(const Bytes& x) {
       const std::uint64_t bits = (k <= 8 ? 2 + 3 : 3 + 8) + 8 * k;
       best = std::min(best, bits + fewest[left - k]);
     }
-    for (const CopyForm& form : copyForms) {
+    for (const CopyForm& form : forms) {
       for (std::size_t distance = 1; distance <= form.reach; ++distance) {
         // The first byte copied is x[left - 1], from x[left - 1 + distance].
         if (left - 1 + distance >= n)

@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FindMatches,
                                          // A 300-byte block again at each reach and one beyond.
                                          FinderCase{"RepeatAt256", repeatedAfter(256, 35)},
                                          FinderCase{"RepeatAt257", repeatedAfter(257, 36)},
+                                         FinderCase{"RepeatAt512", repeatedAfter(512, 41)},
+                                         FinderCase{"RepeatAt513", repeatedAfter(513, 42)},
                                          FinderCase{"RepeatAt1024", repeatedAfter(1024, 37)},
                                          FinderCase{"RepeatAt1025", repeatedAfter(1025, 38)},
                                          FinderCase{"RepeatAt4096", repeatedAfter(4096, 39)},
@@ -114,6 +116,76 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FindMatches,
                          [](const testing::TestParamInfo<FinderCase>& param) {
                            return std::string(param.param.name);
                          });
+
+// The search walks an order that holds only between positions within
+// copyLongReach of each other; the one that holds between all of them gives
+// the same records, down to which of equally long matches each names, so
+// the encoder writes the same bytes. Shapes with repeats just inside and
+// just beyond every reach, and the largest section.
+Bytes periodOf(std::size_t period, std::size_t size, std::uint64_t seed) {
+  const Bytes unit = test::randomBytes(period, seed);
+  Bytes data(size);
+  for (std::size_t i = 0; i < size; ++i)
+    data[i] = unit[i % period];
+  return data;
+}
+
+// Text with a block copied back in at each reach and one beyond, and a
+// run: most groups that tie are far apart, some near.
+Bytes textWithRepeats() {
+  Bytes data = test::pseudoText(maxSectionBytes, 51);
+  const std::size_t block = 600;
+  std::size_t at = 1000;
+  for (const std::size_t distance : {256u, 257u, 512u, 513u, 1024u, 1025u, 4096u, 4097u}) {
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), block,
+                data.begin() + static_cast<std::ptrdiff_t>(at + distance));
+    at += distance + block + 2000;
+  }
+  std::fill_n(data.end() - 3000, 2000, std::uint8_t{0});
+  return data;
+}
+
+class FindMatchesInAnyOrder : public testing::TestWithParam<FinderCase> {};
+
+TEST_P(FindMatchesInAnyOrder, GivesTheRecordsOfTheFullOrder) {
+  const Bytes& data = GetParam().data;
+  const std::vector<MatchInfo> found = findMatches(data.data(), data.size());
+  const std::vector<MatchInfo> full = findMatches(data.data(), data.size(), maxSectionBytes);
+  ASSERT_EQ(found.size(), full.size());
+  for (std::size_t j = 0; j < data.size(); ++j) {
+    const MatchInfo& a = found[j];
+    const MatchInfo& b = full[j];
+    ASSERT_EQ(a.longestLength, b.longestLength) << "at " << j;
+    ASSERT_EQ(a.longestDistance, b.longestDistance) << "at " << j;
+    ASSERT_EQ(a.distance2, b.distance2) << "at " << j;
+    ASSERT_EQ(a.distance3, b.distance3) << "at " << j;
+    ASSERT_EQ(a.distance4, b.distance4) << "at " << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, FindMatchesInAnyOrder,
+    testing::Values(FinderCase{"AllZeroLargest", Bytes(maxSectionBytes, 0)},
+                    FinderCase{"RandomLargest", test::randomBytes(maxSectionBytes, 52)},
+                    FinderCase{"TextLargest", test::pseudoText(maxSectionBytes, 53)},
+                    FinderCase{"TextWithRepeats", textWithRepeats()},
+                    FinderCase{"VariedRuns", test::variedRuns(30000, 54)},
+                    FinderCase{"TwoLetters", test::randomBytes(20000, 55, 2)},
+                    FinderCase{"NearTwins", nearTwins()},
+                    FinderCase{"Period255", periodOf(255, 20000, 56)},
+                    FinderCase{"Period256", periodOf(256, 20000, 57)},
+                    FinderCase{"Period257", periodOf(257, 20000, 58)},
+                    FinderCase{"Period511", periodOf(511, 20000, 59)},
+                    FinderCase{"Period512", periodOf(512, 20000, 60)},
+                    FinderCase{"Period513", periodOf(513, 20000, 61)},
+                    FinderCase{"Period1023", periodOf(1023, 30000, 62)},
+                    FinderCase{"Period1024", periodOf(1024, 30000, 63)},
+                    FinderCase{"Period1025", periodOf(1025, 30000, 64)},
+                    FinderCase{"Period4095", periodOf(4095, maxSectionBytes, 65)},
+                    FinderCase{"Period4096", periodOf(4096, maxSectionBytes, 66)},
+                    FinderCase{"Period4097", periodOf(4097, maxSectionBytes, 67)},
+                    FinderCase{"Period5000", periodOf(5000, maxSectionBytes, 68)}),
+    [](const testing::TestParamInfo<FinderCase>& param) { return std::string(param.param.name); });
 
 TEST(RankSet, AgreesWithASortedSetThroughInsertsAndErases) {
   RankSet set;

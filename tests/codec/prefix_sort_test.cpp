@@ -128,6 +128,42 @@ TEST_P(SortSuffixPrefixes, GivesThePlainSortsOrderAtEveryPrefixLength) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SortSuffixPrefixes, testing::ValuesIn(sortCases()));
 
+// With a reach, only suffixes that start within it of each other need be
+// in the plain order: every such pair is checked, on every shape.
+TEST_P(SortSuffixPrefixes, WithAReachOrdersEveryPairWithinIt) {
+  const Bytes& data = GetParam().data;
+  const auto size = static_cast<std::int32_t>(data.size());
+  const auto order = std::make_unique<std::array<std::int32_t, maxSectionBytes>>();
+  const auto scratch = std::make_unique<std::array<std::int32_t, prefixSortScratchWords>>();
+  const std::vector<std::int32_t> expected = referenceOrder(data, 256);
+  std::vector<std::int32_t> expectedRank(data.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    expectedRank[static_cast<std::size_t>(expected[r])] = static_cast<std::int32_t>(r);
+  }
+  for (const std::int32_t reach : {1, 3, 255, 300}) {
+    SCOPED_TRACE("reach " + std::to_string(reach));
+    std::fill(scratch->begin(), scratch->end(), -7);
+    const std::span<const std::int32_t> got =
+        sortSuffixPrefixes(data.data(), size, 256, reach, order->data(), *scratch);
+    ASSERT_EQ(got.size(), data.size());
+    std::vector<std::int32_t> rank(data.size(), -1);
+    for (std::size_t r = 0; r < got.size(); ++r) {
+      ASSERT_GE(got[r], 0);
+      ASSERT_LT(got[r], size);
+      ASSERT_EQ(rank[static_cast<std::size_t>(got[r])], -1) << "position " << got[r] << " twice";
+      rank[static_cast<std::size_t>(got[r])] = static_cast<std::int32_t>(r);
+    }
+    for (std::int32_t a = 0; a < size; ++a) {
+      for (std::int32_t b = a + 1; b < size && b - a <= reach; ++b) {
+        const auto ua = static_cast<std::size_t>(a);
+        const auto ub = static_cast<std::size_t>(b);
+        ASSERT_EQ(rank[ua] < rank[ub], expectedRank[ua] < expectedRank[ub])
+            << "positions " << a << " and " << b;
+      }
+    }
+  }
+}
+
 TEST(SortSuffixPrefixesEmpty, GivesNothing) {
   const auto scratch = std::make_unique<std::array<std::int32_t, prefixSortScratchWords>>();
   std::int32_t order[1] = {-1};
