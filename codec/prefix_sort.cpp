@@ -40,16 +40,32 @@ constexpr std::int32_t countWords = 65537;
 static_assert(prefixSortScratchWords == 4 * maxSectionBytes + countWords);
 static_assert(countWords >= maxSectionBytes);
 
-// True when two members of a tied group lie within reach of each other,
-// which only then need ordering; members rise by position, so neighbours
-// tell.
-bool anyWithinReach(const std::int32_t* members, std::int32_t length, std::int32_t reach) {
-  for (std::int32_t k = 1; k < length; ++k) {
-    if (members[k] - members[k - 1] <= reach) {
-      return true;
+// A tied group's members, in rising position order at order[first, end),
+// split where two neighbours lie more than reach apart: members on either
+// side of such a gap are never compared, so each cluster becomes a group of
+// its own, its rank its first index, and one of a single member is done.
+// Appends the clusters of two or more to list and returns their number.
+std::int32_t splitFarApart(const std::int32_t* order, std::int32_t first, std::int32_t end,
+                           std::int32_t reach, std::int32_t* rank, std::int32_t* list,
+                           std::int32_t listed) {
+  std::int32_t cluster = first;
+  for (std::int32_t i = first; i < end; ++i) {
+    if (i > first && order[i] - order[i - 1] > reach) {
+      if (i - cluster > 1) {
+        list[2 * listed] = cluster;
+        list[2 * listed + 1] = i - cluster;
+        ++listed;
+      }
+      cluster = i;
     }
+    rank[order[i]] = cluster;
   }
-  return false;
+  if (end - cluster > 1) {
+    list[2 * listed] = cluster;
+    list[2 * listed + 1] = end - cluster;
+    ++listed;
+  }
+  return listed;
 }
 
 std::uint32_t firstKey(const std::uint8_t* data, std::int32_t size, std::int32_t bytes,
@@ -105,14 +121,7 @@ std::int32_t sortByFirstBytes(const std::uint8_t* data, std::int32_t size, std::
         ++end;
       }
     }
-    for (std::int32_t i = start; i < end; ++i) {
-      w.rank[order[i]] = start;
-    }
-    if (end - start > 1 && anyWithinReach(order + start, end - start, reach)) {
-      w.groups[2 * groups] = start;
-      w.groups[2 * groups + 1] = end - start;
-      ++groups;
-    }
+    groups = splitFarApart(order, start, end, reach, w.rank, w.groups, groups);
     start = end;
   }
   return groups;
@@ -205,15 +214,9 @@ std::int32_t refineGroups(std::int32_t size, std::int32_t h, std::int32_t groups
         ++end;
       }
       for (std::int32_t t = k; t < end; ++t) {
-        const auto p = static_cast<std::int32_t>(packed[t] & 0xFFFFu);
-        order[start + t] = p;
-        w.rank[p] = start + k;
+        order[start + t] = static_cast<std::int32_t>(packed[t] & 0xFFFFu);
       }
-      if (end - k > 1 && anyWithinReach(order + start + k, end - k, reach)) {
-        w.nextGroups[2 * kept] = start + k;
-        w.nextGroups[2 * kept + 1] = end - k;
-        ++kept;
-      }
+      kept = splitFarApart(order, start + k, start + end, reach, w.rank, w.nextGroups, kept);
       k = end;
     }
   }
