@@ -27,14 +27,13 @@ std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::
                                                  std::int32_t prefixLength, std::int32_t* order,
                                                  PrefixSortScratch scratch);
 
-// The same, but for suffixes that start more than reach bytes apart: a
-// group of suffixes that tie on a prefix, no two of them within reach of
-// each other, is left as it stands, in position order, however far the
-// suffixes agree beyond. Any two suffixes within reach of each other are
-// still in the order above. Searches that compare only suffixes within
-// reach of each other find the same; on real content most groups that
-// still tie after a few bytes are such far-apart repeats, so the sort
-// does far less.
+// The same, but only suffixes that start within reach of each other are
+// sure to be in that order: a tied group is split where two of its members
+// lie farther apart than reach, and each part is sorted on alone, its
+// members left in position order once none is near another. Searches that
+// compare only suffixes within reach of each other find the same; on real
+// content many groups that still tie after a few bytes are far-apart
+// repeats, which the sort then leaves.
 std::span<const std::int32_t> sortSuffixPrefixes(const std::uint8_t* data, std::int32_t size,
                                                  std::int32_t prefixLength, std::int32_t reach,
                                                  std::int32_t* order, PrefixSortScratch scratch);
