@@ -3,9 +3,11 @@
 // from a fixed seed so that every run sees the same bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarnel::test {
@@ -70,6 +72,31 @@ inline Bytes pseudoText(std::size_t size, std::uint64_t seed) {
   }
   text.resize(size);
   return {text.begin(), text.end()};
+}
+
+// Lines of pseudo text, many of them an earlier line again, from a few
+// lines back to far back, some with one byte changed: repeats of every
+// length, near and far, that part at every depth, as in manual pages.
+inline Bytes repeatedLines(std::size_t size, std::uint64_t seed) {
+  SampleRandom random{seed};
+  std::vector<Bytes> lines;
+  Bytes all;
+  while (all.size() < size) {
+    Bytes line;
+    if (lines.size() > 4 && random.below(2) == 0) {
+      const std::size_t back = 1 + random.below(random.below(4) == 0 ? 400 : 12);
+      line = lines[lines.size() - 1 - std::min(back, lines.size() - 1)];
+      if (random.below(3) == 0 && !line.empty())
+        line[random.below(static_cast<std::uint32_t>(line.size()))] ^= 0x20;
+    } else {
+      line = pseudoText(20 + random.below(300), random.next());
+      line.push_back('\n');
+    }
+    all.insert(all.end(), line.begin(), line.end());
+    lines.push_back(std::move(line));
+  }
+  all.resize(size);
+  return all;
 }
 
 }  // namespace quarnel::test

@@ -169,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FinderCase{"RandomLargest", test::randomBytes(maxSectionBytes, 52)},
                     FinderCase{"TextLargest", test::pseudoText(maxSectionBytes, 53)},
                     FinderCase{"TextWithRepeats", textWithRepeats()},
+                    FinderCase{"RepeatedLines", test::repeatedLines(maxSectionBytes, 69)},
                     FinderCase{"VariedRuns", test::variedRuns(30000, 54)},
                     FinderCase{"TwoLetters", test::randomBytes(20000, 55, 2)},
                     FinderCase{"NearTwins", nearTwins()},

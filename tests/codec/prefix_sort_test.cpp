@@ -97,6 +97,7 @@ const std::vector<SortCase>& sortCases() {
     c.push_back({"text, largest section", test::pseudoText(maxSectionBytes, 4)});
     c.push_back({"noise, largest section", test::randomBytes(maxSectionBytes, 8)});
     c.push_back({"copies parting at growing depths", nearCopies()});
+    c.push_back({"lines repeated near and far", test::repeatedLines(maxSectionBytes, 10)});
     c.push_back({"run then noise then run",
                  concatenated({Bytes(3000, 'x'), test::randomBytes(3000, 9), Bytes(3000, 'x')})});
     return c;
