@@ -9,11 +9,13 @@
 // open, so the signal is sent while the program is known to be waiting in
 // the middle of its input; no test waits for a time.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -466,20 +468,45 @@ TEST(ConsoleInterrupt, CreateRemovesItsTemporaryFileAndEndsAsInterrupted) {
 }
 
 // Waits through inotify until name is given to a file in the watched
-// folder (a rename or a link puts an output in place).
-void waitForName(int watch, const std::string& name) {
+// folder (a rename or a link puts an output in place). False, at once, when
+// the program ends first (it failed to write that file, say), rather than
+// waiting for ever.
+bool waitForName(int watch, const std::string& name, pid_t program) {
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, program, 0));
   alignas(inotify_event) char buffer[4096];
   for (;;) {
+    pollfd ready[2] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+    if (::poll(ready, ended >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
+      ADD_FAILURE() << std::strerror(errno);
+      break;
+    }
+    if ((ready[0].revents & POLLIN) == 0) {
+      if ((ready[1].revents & POLLIN) != 0) {
+        ADD_FAILURE() << "the program ended before it wrote " << name;
+        break;
+      }
+      continue;
+    }
     const ssize_t got = ::read(watch, buffer, sizeof buffer);
-    ASSERT_GT(got, 0) << std::strerror(errno);
+    if (got <= 0) {
+      ADD_FAILURE() << std::strerror(errno);
+      break;
+    }
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       if (event->len > 0 && name == event->name) {
-        return;
+        if (ended >= 0) {
+          ::close(ended);
+        }
+        return true;
       }
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
+  if (ended >= 0) {
+    ::close(ended);
+  }
+  return false;
 }
 
 // extract has put its first output in place and waits for the rest of the
@@ -513,7 +540,12 @@ TEST_P(Interrupted, ExtractLeavesOnlyWholeFilesAndDiesByTheSignal) {
     FifoWriter writer(folder / "in");
     ASSERT_TRUE(writer.isOpen());
     writer.write(input.substr(0, input.size() - 30));  // section 1, part of section 2
-    waitForName(watch, "in-001.bin");
+    if (!waitForName(watch, "in-001.bin", run.pid)) {
+      writer.close();
+      ::close(watch);
+      ADD_FAILURE() << "force " << force << ", its standard error: " << waitFor(run).err;
+      continue;
+    }
     ASSERT_EQ(::kill(run.pid, signal), 0);
     const Ending ending = waitFor(run);
     writer.close();
