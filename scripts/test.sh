@@ -14,6 +14,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+# A test that hangs fails after 20 minutes, naming itself, rather than
+# holding the whole run until it is stopped from outside; the slowest test
+# takes about a minute on two cores.
+ctest() {
+  command ctest --timeout "${TEST_TIMEOUT:-1200}" "$@"
+}
+
 # Each stage says its name as it starts and its seconds as the next starts.
 stage() {
   if [ -n "${stage_name:-}" ]; then
