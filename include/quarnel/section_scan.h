@@ -23,8 +23,10 @@ namespace quarnel {
 
 inline constexpr std::size_t scanDecodeBytes = maxSectionBytes;
 // A section's data ends at most maxSectionBytes past where its header
-// starts, so that many running XORs back from the furthest one cover it.
-inline constexpr std::size_t scanXorBytes = std::size_t{1} << 16;
+// starts; the running XORs are kept that far ahead of the search and some
+// way further, so that they move on a few times per 64 KiB, and twice that
+// many back from the furthest one cover every section the search tests.
+inline constexpr std::size_t scanXorBytes = std::size_t{1} << 17;
 inline constexpr std::size_t scanScratchBytes = scanDecodeBytes + scanXorBytes;
 
 // Sound sections that chain: the first at offset, each next header right

@@ -1,0 +1,417 @@
+// The search for candidates, a batch of offsets at a time: a mask of the
+// offsets whose fields could pass, 64 a step (the vector part, one loop per
+// machine), its bits written out as offsets; then the full test of each of
+// those, which keeps the ones that pass. Each loop of the first kind keeps
+// at least every offset the full test passes, so all give the same
+// candidates.
+#include "codec/scan_filter.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace quarnel {
+namespace {
+
+constexpr std::uint64_t step = 64;
+constexpr std::uint64_t ringMask = scanXorBytes - 1;
+// When the ring falls behind what a batch needs, it moves this much further
+// ahead, so that it moves a few times per 64 KiB rather than every batch.
+// What it then holds still starts before the data of the batch's offsets.
+constexpr std::uint64_t ringLead = std::uint64_t{1} << 15;
+static_assert(scanBatchBytes + maxSectionBytes + ringLead < scanXorBytes - sectionHeaderSize);
+static_assert(scanBatchBytes % step == 0 && scanBatchBytes <= 65536);
+
+std::uint32_t sizeAt(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0] << 8 | bytes[1]);
+}
+
+// Whether the stream's first command, read from its last two bytes (last
+// at [1]), is literals: "00" or "111". A copy first has nothing to copy
+// from.
+inline bool startsWithLiterals(const std::uint8_t* lastTwo, std::uint32_t ch) {
+  const std::uint32_t bits = (lastTwo[1] & ((1u << ch) - 1)) | std::uint32_t{lastTwo[0]} << ch;
+  return (bits & 3u) == 0 || (bits & 7u) == 7;
+}
+
+// The stored size of the header when its sizes leave room for a section
+// that decodes (data of at least a byte, inside the room, decoding to at
+// least a byte), 0 otherwise.
+inline std::uint32_t fittingSize(const std::uint8_t* header, std::uint64_t room) {
+  const std::uint32_t compressed = sizeAt(header + 8);
+  const bool fits =
+      (compressed > sectionHeaderSize) & (compressed <= room) & (sizeAt(header + 4) != 0);
+  return fits ? compressed : 0;
+}
+
+// plausibleHeader's test, given fittingSize's answer, with no branch: its
+// parts are combined, and a size that does not fit is read as 11, which
+// keeps the loads within the room.
+inline bool plausibleWith(const std::uint8_t* header, std::uint32_t fitting) {
+  const std::uint32_t ch = header[0];
+  const std::uint32_t compressed = fitting != 0 ? fitting : sectionHeaderSize + 1;
+  // Every command yields at least one byte for at most 23 bits (a 1-byte
+  // copy with a 12-bit distance) and at most 256 bytes for at least 10,
+  // and a sound stream uses every byte, all but at most 7 bits of its
+  // first: so the decoded size is bounded by the stream's bits.
+  const std::uint32_t bits = 8 * (compressed - 11) + ch;  // 11: header and last byte
+  const std::uint32_t size = sizeAt(header + 4);
+  // ch held to 8 here, so that no shift in it goes past a word; a ch
+  // outside 1 to 8 is refused below.
+  const bool literalsFirst =
+      startsWithLiterals(header + compressed - 2, std::min<std::uint32_t>(ch, 8));
+  return (fitting != 0) & (ch - 1u < 8u) & (23 * size + 7 >= bits) & (10 * size <= 256 * bits) &
+         literalsFirst;
+}
+
+// Whether the offset is a candidate; the ring, when there is one, holds
+// the running XORs from its data's first byte to its end.
+template <bool withXor>
+inline bool candidateAt(const CandidateState& s, std::uint64_t offset) {
+  const std::uint8_t* header = s.bytes + offset;
+  const std::uint32_t fitting = fittingSize(header, s.size - offset);
+  bool passes = plausibleWith(header, fitting);
+  if constexpr (withXor) {
+    const std::uint64_t end = offset + (fitting != 0 ? fitting : sectionHeaderSize + 1);
+    passes &=
+        (s.ring[(offset + sectionHeaderSize) & ringMask] ^ s.ring[end & ringMask]) == header[1];
+  }
+  return passes;
+}
+
+// Writes out at offsets[n] on the bits of maybe as offsets from the
+// batch, the step's at first; the count written. Eight are always written
+// (those past the count are written over next), so that it takes a loop
+// only for a step of more than eight.
+inline std::size_t writeOffsets(std::uint16_t* offsets, std::size_t n, std::uint64_t maybe,
+                                std::uint64_t first, int count) {
+  constexpr std::uint64_t top = std::uint64_t{1} << 63;  // keeps ctz from a word of 0
+  std::uint16_t* to = offsets + n;
+  for (int k = 0; k < 8; ++k) {
+    to[k] = static_cast<std::uint16_t>(first + static_cast<unsigned>(__builtin_ctzll(maybe | top)));
+    maybe &= maybe - 1;
+  }
+  for (int k = 8; maybe != 0; ++k) {
+    to[k] = static_cast<std::uint16_t>(first + static_cast<unsigned>(__builtin_ctzll(maybe)));
+    maybe &= maybe - 1;
+  }
+  return n + static_cast<std::size_t>(count);
+}
+
+// Keeps, in place, those of the count offsets from batch that are
+// candidates; how many.
+template <bool withXor>
+inline std::size_t keepCandidates(CandidateState& s, std::size_t count) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t offset = s.offsets[i];
+    s.offsets[kept] = offset;
+    kept += candidateAt<withXor>(s, s.batch + offset);
+  }
+  return kept;
+}
+
+// The offsets among the count (at most 64) at bytes whose byte could be a
+// header's ch, a bit each.
+std::uint64_t possibleCh(const std::uint8_t* bytes, std::uint64_t count) {
+  std::uint64_t maybe = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    maybe |= std::uint64_t{bytes[i] - 1u < 8u} << i;
+  }
+  return maybe;
+}
+
+// The running XORs one byte at a time, from reached to end.
+void extendEach(CandidateState& s, std::uint64_t end) {
+  std::uint8_t running = s.running;
+  for (std::uint64_t at = s.reached; at < end; ++at) {
+    running = static_cast<std::uint8_t>(running ^ s.bytes[at]);
+    s.ring[(at + 1) & ringMask] = running;
+  }
+  s.running = running;
+  s.reached = std::max(s.reached, end);
+}
+
+struct Portable {
+  static std::uint64_t maybe(const std::uint8_t* bytes) { return possibleCh(bytes, step); }
+  static int count(std::uint64_t maybe) { return __builtin_popcountll(maybe); }
+  static void extendTo(CandidateState& s, std::uint64_t end) { extendEach(s, end); }
+};
+
+#if defined(__x86_64__)
+inline __m128i load16(const std::uint8_t* bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+struct Sse2 {
+  static int count(std::uint64_t maybe) { return __builtin_popcountll(maybe); }
+
+  // Sixteen offsets at a time: ch 1 to 8, bytes 4 and 5 not both 0, byte 8
+  // not 0 or byte 9 above 10.
+  static std::uint64_t maybe(const std::uint8_t* bytes) {
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i seven = _mm_set1_epi8(7);
+    const __m128i ten = _mm_set1_epi8(10);
+    const __m128i zero = _mm_setzero_si128();
+    std::uint64_t maybe = 0;
+    for (unsigned i = 0; i < step; i += 16) {
+      const __m128i less = _mm_sub_epi8(load16(bytes + i), one);
+      const __m128i ch = _mm_cmpeq_epi8(_mm_min_epu8(less, seven), less);
+      const __m128i noSize =
+          _mm_cmpeq_epi8(_mm_or_si128(load16(bytes + i + 4), load16(bytes + i + 5)), zero);
+      const __m128i low = load16(bytes + i + 9);
+      const __m128i small = _mm_and_si128(_mm_cmpeq_epi8(load16(bytes + i + 8), zero),
+                                          _mm_cmpeq_epi8(_mm_max_epu8(low, ten), ten));
+      const int hits = _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(noSize, small), ch));
+      maybe |= std::uint64_t{static_cast<unsigned>(hits)} << i;
+    }
+    return maybe;
+  }
+
+  // Sixteen at a time, each vector's running XOR in four shifted XORs,
+  // from where the ring's slots are whole vectors (its size is a multiple
+  // of 16), so that no store wraps.
+  static void extendTo(CandidateState& s, std::uint64_t end) {
+    const std::uint8_t* bytes = s.bytes;
+    std::uint8_t* ring = s.ring;
+    std::uint8_t running = s.running;
+    std::uint64_t at = s.reached;
+    for (; at < end && ((at + 1) & 15) != 0; ++at) {
+      running = static_cast<std::uint8_t>(running ^ bytes[at]);
+      ring[(at + 1) & ringMask] = running;
+    }
+    if (end - at >= 16) {
+      __m128i carry = _mm_set1_epi8(static_cast<char>(running));
+      for (; end - at >= 16; at += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 1));
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 2));
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 4));
+        v = _mm_xor_si128(v, _mm_slli_si128(v, 8));
+        v = _mm_xor_si128(v, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + ((at + 1) & ringMask)), v);
+        // The last byte in every lane: the carry into the next vector.
+        const __m128i high = _mm_shufflehi_epi16(_mm_unpackhi_epi8(v, v), 0xFF);
+        carry = _mm_unpackhi_epi64(high, high);
+      }
+      running = static_cast<std::uint8_t>(_mm_cvtsi128_si32(carry));
+    }
+    s.running = running;
+    s.reached = at;
+    extendEach(s, end);
+  }
+};
+
+#define QUARNEL_AVX512 gnu::target("avx512f,avx512bw,bmi,popcnt")
+
+struct Avx512 {
+  [[QUARNEL_AVX512]] static int count(std::uint64_t maybe) { return __builtin_popcountll(maybe); }
+
+  // As Sse2::maybe, 64 offsets in one pass.
+  [[QUARNEL_AVX512]] static std::uint64_t maybe(const std::uint8_t* bytes) {
+    const __mmask64 ch = _mm512_cmplt_epu8_mask(
+        _mm512_sub_epi8(_mm512_loadu_si512(bytes), _mm512_set1_epi8(1)), _mm512_set1_epi8(8));
+    const __m512i size =
+        _mm512_or_si512(_mm512_loadu_si512(bytes + 4), _mm512_loadu_si512(bytes + 5));
+    const __mmask64 sized = _mm512_test_epi8_mask(size, size);
+    const __m512i high = _mm512_loadu_si512(bytes + 8);
+    const __mmask64 stored =
+        _mm512_test_epi8_mask(high, high) |
+        _mm512_cmpgt_epu8_mask(_mm512_loadu_si512(bytes + 9), _mm512_set1_epi8(10));
+    return ch & sized & stored;
+  }
+
+  // 64 at a time: the running XOR within each 16-byte lane in four shifted
+  // XORs, then the lanes before each folded in, as in Sse2::extendTo.
+  [[QUARNEL_AVX512]] static void extendTo(CandidateState& s, std::uint64_t end) {
+    const std::uint8_t* bytes = s.bytes;
+    std::uint8_t* ring = s.ring;
+    std::uint8_t running = s.running;
+    std::uint64_t at = s.reached;
+    for (; at < end && ((at + 1) & 63) != 0; ++at) {
+      running = static_cast<std::uint8_t>(running ^ bytes[at]);
+      ring[(at + 1) & ringMask] = running;
+    }
+    if (end - at >= 64) {
+      const __m512i zero = _mm512_setzero_si512();
+      const __m512i lastOfLane = _mm512_set1_epi8(15);
+      __m512i carry = _mm512_set1_epi8(static_cast<char>(running));
+      for (; end - at >= 64; at += 64) {
+        __m512i v = _mm512_loadu_si512(bytes + at);
+        v = _mm512_xor_si512(v, _mm512_bslli_epi128(v, 1));
+        v = _mm512_xor_si512(v, _mm512_bslli_epi128(v, 2));
+        v = _mm512_xor_si512(v, _mm512_bslli_epi128(v, 4));
+        v = _mm512_xor_si512(v, _mm512_bslli_epi128(v, 8));
+        // Each lane the XOR of the whole lanes before it.
+        __m512i before =
+            _mm512_maskz_alignr_epi64(0xFF, _mm512_shuffle_epi8(v, lastOfLane), zero, 6);
+        before = _mm512_xor_si512(before, _mm512_maskz_alignr_epi64(0xFF, before, zero, 6));
+        before = _mm512_xor_si512(before, _mm512_maskz_alignr_epi64(0xFF, before, zero, 4));
+        v = _mm512_xor_si512(_mm512_xor_si512(v, before), carry);
+        _mm512_storeu_si512(ring + ((at + 1) & ringMask), v);
+        const __m512i last = _mm512_shuffle_epi8(v, lastOfLane);
+        carry = _mm512_maskz_shuffle_i64x2(0xFF, last, last, 0xFF);
+      }
+      running = static_cast<std::uint8_t>(_mm512_cvtsi512_si32(carry));
+    }
+    s.running = running;
+    s.reached = at;
+    extendEach(s, end);
+  }
+};
+#endif
+
+// Moves the ring on when it does not reach the end of every section that
+// can start in the batch; starts it afresh at the data of the batch's
+// first offset when it lies behind it, as nothing before is asked for.
+template <typename Filter>
+[[gnu::always_inline]] inline void keepRingAhead(CandidateState& s) {
+  const std::uint64_t firstData = s.batch + sectionHeaderSize;
+  if (s.reached < firstData) {
+    s.reached = std::min(firstData, s.size);
+    s.running = 0;
+    s.ring[s.reached & ringMask] = 0;
+  }
+  if (s.reached < std::min(s.size, s.batchEnd + maxSectionBytes)) {
+    Filter::extendTo(s, std::min(s.size, s.batchEnd + maxSectionBytes + ringLead));
+  }
+}
+
+// Tests the batch of offsets [s.batch, s.batchEnd): its candidates in
+// s.offsets, their count in s.count.
+template <typename Filter>
+[[gnu::always_inline]] inline void testBatch(CandidateState& s) {
+  std::size_t kept = 0;
+  std::uint64_t at = s.batch;
+  for (; s.batchEnd - at >= step; at += step) {
+    const std::uint64_t maybe = Filter::maybe(s.bytes + at);
+    kept = writeOffsets(s.offsets, kept, maybe, at - s.batch, Filter::count(maybe));
+  }
+  if (at < s.batchEnd) {
+    const std::uint64_t maybe = possibleCh(s.bytes + at, s.batchEnd - at);
+    kept = writeOffsets(s.offsets, kept, maybe, at - s.batch, __builtin_popcountll(maybe));
+  }
+  if (kept != 0 && s.ring != nullptr) {
+    keepRingAhead<Filter>(s);
+    kept = keepCandidates<true>(s, kept);
+  } else {
+    kept = keepCandidates<false>(s, kept);
+  }
+  s.count = kept;
+  s.taken = 0;
+}
+
+// Tests batch after batch from at until one holds a candidate, or the
+// offsets end.
+template <typename Filter>
+[[gnu::always_inline]] inline void searchWith(CandidateState& s, std::uint64_t at) {
+  for (;; at = s.batchEnd) {
+    s.batch = at;
+    s.batchEnd = at + std::min<std::uint64_t>(scanBatchBytes, s.last - at);
+    testBatch<Filter>(s);
+    if (s.count != 0 || s.batchEnd == s.last) {
+      return;
+    }
+  }
+}
+
+void searchPortable(CandidateState& s, std::uint64_t at) {
+  searchWith<Portable>(s, at);
+}
+
+#if defined(__x86_64__)
+void searchSse2(CandidateState& s, std::uint64_t at) {
+  searchWith<Sse2>(s, at);
+}
+
+[[QUARNEL_AVX512]] void searchAvx512(CandidateState& s, std::uint64_t at) {
+  searchWith<Avx512>(s, at);
+}
+
+bool hasAvx512() {
+  static const bool has = [] {
+    __builtin_cpu_init();  // it may run before the library's constructors
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt");
+  }();
+  return has;
+}
+#endif
+
+}  // namespace
+
+bool scanFilterRuns(ScanFilter filter) noexcept {
+  switch (filter) {
+    case ScanFilter::portable:
+      return true;
+#if defined(__x86_64__)
+    case ScanFilter::sse2:
+      return true;
+    case ScanFilter::avx512:
+      return hasAvx512();
+#endif
+    default:
+      return false;
+  }
+}
+
+ScanFilter bestScanFilter() noexcept {
+  for (const ScanFilter f : {ScanFilter::avx512, ScanFilter::sse2}) {
+    if (scanFilterRuns(f)) {
+      return f;
+    }
+  }
+  return ScanFilter::portable;
+}
+
+bool plausibleHeader(const std::uint8_t* header, std::uint64_t room) noexcept {
+  return plausibleWith(header, fittingSize(header, room));
+}
+
+CandidateSearch::CandidateSearch(std::span<const std::uint8_t> buffer, std::uint64_t from,
+                                 std::uint64_t last, std::span<std::uint8_t> ring,
+                                 ScanFilter filter) noexcept
+    : search_(searchPortable) {
+  state_.bytes = buffer.data();
+  state_.size = buffer.size();
+  state_.last = std::max(from, last);
+  state_.batch = from;
+  state_.batchEnd = from;
+  state_.reached = from;
+  if (ring.size() >= scanXorBytes) {
+    state_.ring = ring.data();
+    state_.ring[from & ringMask] = 0;
+  }
+#if defined(__x86_64__)
+  if (filter == ScanFilter::sse2) {
+    search_ = searchSse2;
+  } else if (filter == ScanFilter::avx512 && hasAvx512()) {
+    search_ = searchAvx512;
+  }
+#else
+  static_cast<void>(filter);
+#endif
+}
+
+std::uint64_t CandidateSearch::next(std::uint64_t at) noexcept {
+  CandidateState& s = state_;
+  while (at < s.last) {
+    if (at < s.batchEnd) {
+      for (; s.taken < s.count; ++s.taken) {
+        const std::uint64_t offset = s.batch + s.offsets[s.taken];
+        if (offset >= at) {
+          return offset;
+        }
+      }
+      at = s.batchEnd;
+    } else {
+      search_(s, at);
+      at = s.batch;  // the offsets before it hold no candidate
+    }
+  }
+  return s.last;
+}
+
+}  // namespace quarnel
