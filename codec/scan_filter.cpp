@@ -137,6 +137,7 @@ void extendEach(CandidateState& s, std::uint64_t end) {
 struct Portable {
   static std::uint64_t maybe(const std::uint8_t* bytes) { return possibleCh(bytes, step); }
   static int count(std::uint64_t maybe) { return __builtin_popcountll(maybe); }
+  static std::size_t keep(CandidateState& s, std::size_t n) { return keepCandidates<true>(s, n); }
   static void extendTo(CandidateState& s, std::uint64_t end) { extendEach(s, end); }
 };
 
@@ -147,6 +148,7 @@ inline __m128i load16(const std::uint8_t* bytes) {
 
 struct Sse2 {
   static int count(std::uint64_t maybe) { return __builtin_popcountll(maybe); }
+  static std::size_t keep(CandidateState& s, std::size_t n) { return keepCandidates<true>(s, n); }
 
   // Sixteen offsets at a time: ch 1 to 8, bytes 4 and 5 not both 0, byte 8
   // not 0 or byte 9 above 10.
@@ -204,6 +206,13 @@ struct Sse2 {
   }
 };
 
+// GCC 12 takes the undefined vector some AVX-512 intrinsics start from
+// for an uninitialized one once they are inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #define QUARNEL_AVX512 gnu::target("avx512f,avx512bw,bmi,popcnt")
 
 struct Avx512 {
@@ -221,6 +230,92 @@ struct Avx512 {
         _mm512_test_epi8_mask(high, high) |
         _mm512_cmpgt_epu8_mask(_mm512_loadu_si512(bytes + 9), _mm512_set1_epi8(10));
     return ch & sized & stored;
+  }
+
+  // The 32-bit words at base + offsets, zero where the mask is clear.
+  [[QUARNEL_AVX512]] static __m512i wordsAt(const std::uint8_t* base, __m512i offsets) {
+    return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, offsets, base, 1);
+  }
+
+  // The bytes 2 and 3 of each word as a big-endian size.
+  [[QUARNEL_AVX512]] static __m512i sizeOf(__m512i words) {
+    return _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(words, 8), _mm512_set1_epi32(0xFF00)),
+                           _mm512_srli_epi32(words, 24));
+  }
+
+  // The ring's bytes at the slots, each read in the word that holds it and
+  // ends inside the ring.
+  [[QUARNEL_AVX512]] static __m512i ringBytes(const std::uint8_t* ring, __m512i slots) {
+    const __m512i start = _mm512_min_epu32(slots, _mm512_set1_epi32(ringMask - 3));
+    const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(slots, start), 3);
+    return _mm512_and_si512(_mm512_srlv_epi32(wordsAt(ring, start), shift),
+                            _mm512_set1_epi32(0xFF));
+  }
+
+  // keepCandidates<true>, sixteen offsets at a time, each field and each
+  // byte of the running XOR gathered; the offsets past the count are set
+  // to the batch's first, so that every load stays in the buffer.
+  [[QUARNEL_AVX512]] static std::size_t keep(CandidateState& s, std::size_t n) {
+    std::fill(s.offsets + n, s.offsets + ((n + 15) & ~std::size_t{15}), 0);
+    const std::uint8_t* base = s.bytes + s.batch;
+    const __m512i room = _mm512_set1_epi32(
+        static_cast<int>(std::min<std::uint64_t>(s.size - s.batch, std::uint64_t{1} << 20)));
+    const __m512i ringAt = _mm512_set1_epi32(static_cast<int>(s.batch & ringMask));
+    const __m512i slot = _mm512_set1_epi32(ringMask);
+    const __m512i eleven = _mm512_set1_epi32(sectionHeaderSize + 1);
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; i += 16) {
+      const __m512i at = _mm512_cvtepu16_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s.offsets + i)));
+      const __m512i first = wordsAt(base, at);  // ch, checksum
+      const __m512i ch = _mm512_and_si512(first, byte);
+      const __m512i checksum = _mm512_and_si512(_mm512_srli_epi32(first, 8), byte);
+      const __m512i size = sizeOf(wordsAt(base + 2, at));
+      const __m512i compressed = sizeOf(wordsAt(base + 6, at));
+      const __mmask16 fits =
+          _mm512_cmpgt_epu32_mask(compressed, _mm512_set1_epi32(sectionHeaderSize)) &
+          _mm512_cmple_epu32_mask(compressed, _mm512_sub_epi32(room, at)) &
+          _mm512_test_epi32_mask(size, size);
+      const __m512i held = _mm512_mask_blend_epi32(fits, eleven, compressed);
+      // The stream's last two bytes, at the top of the word that ends it.
+      const __m512i tail =
+          wordsAt(base, _mm512_add_epi32(at, _mm512_sub_epi32(held, _mm512_set1_epi32(4))));
+      const __m512i lastCh = _mm512_min_epu32(ch, _mm512_set1_epi32(8));
+      const __m512i low = _mm512_and_si512(_mm512_srli_epi32(tail, 24),
+                                           _mm512_sub_epi32(_mm512_sllv_epi32(one, lastCh), one));
+      const __m512i bits = _mm512_or_si512(
+          low, _mm512_sllv_epi32(_mm512_and_si512(_mm512_srli_epi32(tail, 16), byte), lastCh));
+      const __mmask16 literalsFirst =
+          _mm512_testn_epi32_mask(bits, _mm512_set1_epi32(3)) |
+          _mm512_cmpeq_epi32_mask(_mm512_and_si512(bits, _mm512_set1_epi32(7)),
+                                  _mm512_set1_epi32(7));
+      const __m512i streamBits =
+          _mm512_add_epi32(_mm512_slli_epi32(_mm512_sub_epi32(held, eleven), 3), ch);
+      const __mmask16 bounded =
+          _mm512_cmpge_epu32_mask(_mm512_add_epi32(_mm512_mullo_epi32(size, _mm512_set1_epi32(23)),
+                                                   _mm512_set1_epi32(7)),
+                                  streamBits) &
+          _mm512_cmple_epu32_mask(_mm512_mullo_epi32(size, _mm512_set1_epi32(10)),
+                                  _mm512_slli_epi32(streamBits, 8));
+      const __mmask16 chFits =
+          _mm512_cmplt_epu32_mask(_mm512_sub_epi32(ch, one), _mm512_set1_epi32(8));
+      const __m512i dataStart = _mm512_and_si512(
+          _mm512_add_epi32(_mm512_add_epi32(ringAt, at), _mm512_set1_epi32(sectionHeaderSize)),
+          slot);
+      const __m512i dataEnd =
+          _mm512_and_si512(_mm512_add_epi32(_mm512_add_epi32(ringAt, at), held), slot);
+      const __mmask16 sums = _mm512_cmpeq_epi32_mask(
+          _mm512_xor_si512(ringBytes(s.ring, dataStart), ringBytes(s.ring, dataEnd)), checksum);
+      const __mmask16 lanes =
+          n - i >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (n - i)) - 1);
+      const __mmask16 pass = fits & chFits & bounded & literalsFirst & sums & lanes;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.offsets + kept),
+                          _mm512_cvtepi32_epi16(_mm512_maskz_compress_epi32(pass, at)));
+      kept += static_cast<std::size_t>(__builtin_popcount(pass));
+    }
+    return kept;
   }
 
   // 64 at a time: the running XOR within each 16-byte lane in four shifted
@@ -261,6 +356,9 @@ struct Avx512 {
     extendEach(s, end);
   }
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 // Moves the ring on when it does not reach the end of every section that
@@ -295,7 +393,7 @@ template <typename Filter>
   }
   if (kept != 0 && s.ring != nullptr) {
     keepRingAhead<Filter>(s);
-    kept = keepCandidates<true>(s, kept);
+    kept = Filter::keep(s, kept);
   } else {
     kept = keepCandidates<false>(s, kept);
   }

@@ -51,9 +51,9 @@ struct CandidateState {
   std::uint64_t batchEnd = 0;
   std::size_t count = 0;  // their candidates, as offsets from batch
   std::size_t taken = 0;  // how many of them next() has passed
-  // The offsets kept, then the candidates among them; room for a few
-  // written past the last.
-  std::uint16_t offsets[scanBatchBytes + 8] = {};
+  // The offsets kept, then the candidates among them; room for a vector's
+  // worth written past the last.
+  std::uint16_t offsets[scanBatchBytes + 16] = {};
 };
 
 // The candidates in [from, last) of a buffer, in increasing order.

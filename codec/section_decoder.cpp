@@ -123,6 +123,18 @@ DecodeResult decodeSectionChecked(const std::uint8_t* source, std::uint8_t* targ
   return {state.computedChecksum, state.fault, state.sourceIndex};
 }
 
+bool firstCommandsSound(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
+                        std::int32_t dataLength, std::int32_t decompressedSize, int commands) {
+  if (dataLength <= 0) {
+    return false;
+  }
+  DecoderState state = startOfStream(source, dataLength, ch, target, decompressedSize);
+  for (int i = 0; i < commands && state.fault == DecodeFault::none && state.targetIndex > 0; ++i) {
+    decodeCommand(state);
+  }
+  return state.fault == DecodeFault::none;
+}
+
 std::uint32_t decodeSection(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
                             std::int32_t dataLength, std::int32_t decompressedSize) {
   return decodeSectionChecked(source, target, ch, dataLength, decompressedSize).checksum;

@@ -27,14 +27,22 @@ bool sizesFit(std::span<const std::uint8_t> buffer, std::uint64_t offset) {
 }
 
 // Whether the plausible header at offset, whose checksum already matched
-// the XOR of its data, starts a sound section. Such a header almost surely
-// does, so the fast decoder pays here: what it costs beyond the reference
-// one (a copy of the stream before it starts) is small against decoding a
-// whole section, and its verdict is checkSection's.
+// the XOR of its data, starts a sound section. In machine code one in a
+// few hundred plausible headers gets that far by chance, and the reference
+// decoder turns such a one away within a few commands; the fast decoder
+// pays for the rest (what it costs beyond the reference one, a copy of the
+// stream before it starts, is small against decoding a whole section), and
+// its verdict is checkSection's.
 bool soundBehindChecksum(std::span<const std::uint8_t> buffer, std::uint64_t offset,
                          std::span<std::uint8_t> scratch) {
   const SectionHeader header = headerFromBytes(buffer.subspan(offset).first<sectionHeaderSize>());
   const auto data = buffer.subspan(offset + sectionHeaderSize, dataLength(header));
+  constexpr int firstCommands = 16;
+  if (!firstCommandsSound(data.data(), scratch.data(), header.ch,
+                          static_cast<std::int32_t>(data.size()), header.decompressedSize,
+                          firstCommands)) {
+    return false;
+  }
   const DecodeResult result =
       decodeSectionData(data, header.ch, scratch.first(header.decompressedSize));
   return result.fault == DecodeFault::none && result.unreadBytes == 0 &&

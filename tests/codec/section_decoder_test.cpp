@@ -212,5 +212,68 @@ TEST(DecodeSection, ZeroSizesStayInsideTheBuffers) {
   EXPECT_EQ(decodeSectionChecked(&byte, nullptr, 8, 1, 0).fault, DecodeFault::outputOverflow);
 }
 
+// The first commands of a stream decoded alone: sound until the command
+// that faults, and then not, however many are asked for past it.
+TEST(FirstCommandsSound, FalseFromTheCommandThatFaults) {
+  struct Case {
+    const char* name;
+    BitStream stream;
+    std::size_t size;
+    int faultsAt;  // 0: never
+  };
+  const std::vector<Case> cases = {
+      {"copyFirst", BitStream().copy(2, 1).literals({1}), 3, 1},
+      {"copyTooFar", BitStream().literals({1, 2}).copy(2, 5), 4, 2},
+      {"overflowThird", BitStream().literals({1, 2}).literals({3}).literals({4, 5, 6}), 4, 3},
+      {"exhaustedFourth", BitStream().literals({1}).literals({2}).literals({3}), 10, 4},
+      {"sound", BitStream().literals({1, 2, 3}).copy(2, 1).copy(3, 2).literals({4}), 9, 0},
+  };
+  for (const Case& c : cases) {
+    const int ch = c.stream.naturalCh();
+    const Bytes data = c.stream.bytes(ch);
+    Bytes target(c.size);
+    for (int commands = 0; commands <= 8; ++commands) {
+      const bool sound = c.faultsAt == 0 || commands < c.faultsAt;
+      EXPECT_EQ(firstCommandsSound(data.data(), target.data(), static_cast<std::uint8_t>(ch),
+                                   static_cast<std::int32_t>(data.size()),
+                                   static_cast<std::int32_t>(c.size), commands),
+                sound)
+          << c.name << ", " << commands << " commands";
+    }
+  }
+}
+
+// On streams of random bytes: never sound again once not, and with enough
+// commands exactly when the whole decoding has no fault.
+TEST(FirstCommandsSound, AgreesWithTheWholeDecoding) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  int sound = 0;
+  for (int round = 0; round < 20000; ++round) {
+    Bytes data(1 + next() % 40);
+    for (std::uint8_t& b : data) {
+      b = static_cast<std::uint8_t>(next());
+    }
+    const int ch = 1 + static_cast<int>(next() % 8);
+    const std::size_t size = 1 + next() % 30;
+    const Decoded whole = decode(data, ch, size);
+    Bytes target(size);
+    bool before = true;
+    for (int commands = 0; commands <= 400; commands += commands < 16 ? 1 : 128) {
+      const bool now = firstCommandsSound(data.data(), target.data(), static_cast<std::uint8_t>(ch),
+                                          static_cast<std::int32_t>(data.size()),
+                                          static_cast<std::int32_t>(size), commands);
+      ASSERT_TRUE(before || !now) << "round " << round << ", " << commands << " commands";
+      before = now;
+    }
+    ASSERT_EQ(before, whole.result.fault == DecodeFault::none) << "round " << round;
+    sound += before;
+  }
+  EXPECT_GT(sound, 100) << "too few sound streams to tell";
+}
+
 }  // namespace
 }  // namespace quarnel
