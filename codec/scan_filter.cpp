@@ -213,6 +213,156 @@ struct Sse2 {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#define QUARNEL_AVX2 gnu::target("avx2,bmi,popcnt")
+
+struct Avx2 {
+  [[QUARNEL_AVX2]] static int count(std::uint64_t maybe) { return __builtin_popcountll(maybe); }
+
+  [[QUARNEL_AVX2]] static __m256i load32(const std::uint8_t* bytes) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  }
+
+  // As Sse2::maybe, 32 offsets at a time.
+  [[QUARNEL_AVX2]] static std::uint64_t maybe(const std::uint8_t* bytes) {
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i seven = _mm256_set1_epi8(7);
+    const __m256i ten = _mm256_set1_epi8(10);
+    const __m256i zero = _mm256_setzero_si256();
+    std::uint64_t maybe = 0;
+    for (unsigned i = 0; i < step; i += 32) {
+      const __m256i less = _mm256_sub_epi8(load32(bytes + i), one);
+      const __m256i ch = _mm256_cmpeq_epi8(_mm256_min_epu8(less, seven), less);
+      const __m256i noSize =
+          _mm256_cmpeq_epi8(_mm256_or_si256(load32(bytes + i + 4), load32(bytes + i + 5)), zero);
+      const __m256i low = load32(bytes + i + 9);
+      const __m256i small = _mm256_and_si256(_mm256_cmpeq_epi8(load32(bytes + i + 8), zero),
+                                             _mm256_cmpeq_epi8(_mm256_max_epu8(low, ten), ten));
+      const int hits =
+          _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_or_si256(noSize, small), ch));
+      maybe |= std::uint64_t{static_cast<unsigned>(hits)} << i;
+    }
+    return maybe;
+  }
+
+  [[QUARNEL_AVX2]] static __m256i wordsAt(const std::uint8_t* base, __m256i offsets) {
+    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(base),
+                                       offsets, _mm256_set1_epi32(-1), 1);
+  }
+
+  [[QUARNEL_AVX2]] static __m256i sizeOf(__m256i words) {
+    return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(words, 8), _mm256_set1_epi32(0xFF00)),
+                           _mm256_srli_epi32(words, 24));
+  }
+
+  [[QUARNEL_AVX2]] static __m256i ringBytes(const std::uint8_t* ring, __m256i slots) {
+    const __m256i start = _mm256_min_epu32(slots, _mm256_set1_epi32(ringMask - 3));
+    const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(slots, start), 3);
+    return _mm256_and_si256(_mm256_srlv_epi32(wordsAt(ring, start), shift),
+                            _mm256_set1_epi32(0xFF));
+  }
+
+  // As Avx512::keep, eight offsets at a time. Every value compared is
+  // below 2^31, so signed comparisons serve.
+  [[QUARNEL_AVX2]] static std::size_t keep(CandidateState& s, std::size_t n) {
+    std::fill(s.offsets + n, s.offsets + ((n + 7) & ~std::size_t{7}), 0);
+    const std::uint8_t* base = s.bytes + s.batch;
+    const __m256i room = _mm256_set1_epi32(
+        static_cast<int>(std::min<std::uint64_t>(s.size - s.batch, std::uint64_t{1} << 20)));
+    const __m256i ringAt = _mm256_set1_epi32(static_cast<int>(s.batch & ringMask));
+    const __m256i slot = _mm256_set1_epi32(ringMask);
+    const __m256i eleven = _mm256_set1_epi32(sectionHeaderSize + 1);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t kept = 0;
+    alignas(32) std::uint32_t lanes[8];
+    for (std::size_t i = 0; i < n; i += 8) {
+      const __m256i at =
+          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.offsets + i)));
+      const __m256i first = wordsAt(base, at);
+      const __m256i ch = _mm256_and_si256(first, byte);
+      const __m256i checksum = _mm256_and_si256(_mm256_srli_epi32(first, 8), byte);
+      const __m256i size = sizeOf(wordsAt(base + 2, at));
+      const __m256i compressed = sizeOf(wordsAt(base + 6, at));
+      const __m256i fits = _mm256_andnot_si256(
+          _mm256_or_si256(_mm256_cmpgt_epi32(compressed, _mm256_sub_epi32(room, at)),
+                          _mm256_cmpeq_epi32(size, zero)),
+          _mm256_cmpgt_epi32(compressed, _mm256_set1_epi32(sectionHeaderSize)));
+      const __m256i held = _mm256_blendv_epi8(eleven, compressed, fits);
+      const __m256i tail =
+          wordsAt(base, _mm256_add_epi32(at, _mm256_sub_epi32(held, _mm256_set1_epi32(4))));
+      const __m256i lastCh = _mm256_min_epi32(ch, _mm256_set1_epi32(8));
+      const __m256i low = _mm256_and_si256(_mm256_srli_epi32(tail, 24),
+                                           _mm256_sub_epi32(_mm256_sllv_epi32(one, lastCh), one));
+      const __m256i bits = _mm256_or_si256(
+          low, _mm256_sllv_epi32(_mm256_and_si256(_mm256_srli_epi32(tail, 16), byte), lastCh));
+      const __m256i literalsFirst = _mm256_or_si256(
+          _mm256_cmpeq_epi32(_mm256_and_si256(bits, _mm256_set1_epi32(3)), zero),
+          _mm256_cmpeq_epi32(_mm256_and_si256(bits, _mm256_set1_epi32(7)), _mm256_set1_epi32(7)));
+      const __m256i streamBits =
+          _mm256_add_epi32(_mm256_slli_epi32(_mm256_sub_epi32(held, eleven), 3), ch);
+      const __m256i unbounded = _mm256_or_si256(
+          _mm256_cmpgt_epi32(streamBits,
+                             _mm256_add_epi32(_mm256_mullo_epi32(size, _mm256_set1_epi32(23)),
+                                              _mm256_set1_epi32(7))),
+          _mm256_cmpgt_epi32(_mm256_mullo_epi32(size, _mm256_set1_epi32(10)),
+                             _mm256_slli_epi32(streamBits, 8)));
+      const __m256i chFits = _mm256_and_si256(_mm256_cmpgt_epi32(ch, zero),
+                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(9), ch));
+      const __m256i atRing = _mm256_add_epi32(ringAt, at);
+      const __m256i dataStart =
+          _mm256_and_si256(_mm256_add_epi32(atRing, _mm256_set1_epi32(sectionHeaderSize)), slot);
+      const __m256i dataEnd = _mm256_and_si256(_mm256_add_epi32(atRing, held), slot);
+      const __m256i sums = _mm256_cmpeq_epi32(
+          _mm256_xor_si256(ringBytes(s.ring, dataStart), ringBytes(s.ring, dataEnd)), checksum);
+      const __m256i all = _mm256_andnot_si256(
+          unbounded,
+          _mm256_and_si256(_mm256_and_si256(fits, chFits), _mm256_and_si256(literalsFirst, sums)));
+      unsigned pass = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(all)));
+      pass &= n - i >= 8 ? 0xFFu : (1u << (n - i)) - 1;
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), at);
+      for (; pass != 0; pass &= pass - 1) {
+        s.offsets[kept++] = static_cast<std::uint16_t>(lanes[__builtin_ctz(pass)]);
+      }
+    }
+    return kept;
+  }
+
+  // As Sse2::extendTo, 32 at a time: the running XOR within each 16-byte
+  // lane, then the low lane's folded into the high one.
+  [[QUARNEL_AVX2]] static void extendTo(CandidateState& s, std::uint64_t end) {
+    const std::uint8_t* bytes = s.bytes;
+    std::uint8_t* ring = s.ring;
+    std::uint8_t running = s.running;
+    std::uint64_t at = s.reached;
+    for (; at < end && ((at + 1) & 31) != 0; ++at) {
+      running = static_cast<std::uint8_t>(running ^ bytes[at]);
+      ring[(at + 1) & ringMask] = running;
+    }
+    if (end - at >= 32) {
+      const __m256i lastOfLane = _mm256_set1_epi8(15);
+      __m256i carry = _mm256_set1_epi8(static_cast<char>(running));
+      for (; end - at >= 32; at += 32) {
+        __m256i v = load32(bytes + at);
+        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 1));
+        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 2));
+        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 4));
+        v = _mm256_xor_si256(v, _mm256_slli_si256(v, 8));
+        const __m256i totals = _mm256_shuffle_epi8(v, lastOfLane);
+        v = _mm256_xor_si256(_mm256_xor_si256(v, _mm256_permute2x128_si256(totals, totals, 0x08)),
+                             carry);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(ring + ((at + 1) & ringMask)), v);
+        const __m256i last = _mm256_shuffle_epi8(v, lastOfLane);
+        carry = _mm256_permute2x128_si256(last, last, 0x11);
+      }
+      running = static_cast<std::uint8_t>(_mm256_cvtsi256_si32(carry));
+    }
+    s.running = running;
+    s.reached = at;
+    extendEach(s, end);
+  }
+};
+
 #define QUARNEL_AVX512 gnu::target("avx512f,avx512bw,bmi,popcnt")
 
 struct Avx512 {
@@ -424,8 +574,21 @@ void searchSse2(CandidateState& s, std::uint64_t at) {
   searchWith<Sse2>(s, at);
 }
 
+[[QUARNEL_AVX2]] void searchAvx2(CandidateState& s, std::uint64_t at) {
+  searchWith<Avx2>(s, at);
+}
+
 [[QUARNEL_AVX512]] void searchAvx512(CandidateState& s, std::uint64_t at) {
   searchWith<Avx512>(s, at);
+}
+
+bool hasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("popcnt");
+  }();
+  return has;
 }
 
 bool hasAvx512() {
@@ -447,6 +610,8 @@ bool scanFilterRuns(ScanFilter filter) noexcept {
 #if defined(__x86_64__)
     case ScanFilter::sse2:
       return true;
+    case ScanFilter::avx2:
+      return hasAvx2();
     case ScanFilter::avx512:
       return hasAvx512();
 #endif
@@ -456,7 +621,7 @@ bool scanFilterRuns(ScanFilter filter) noexcept {
 }
 
 ScanFilter bestScanFilter() noexcept {
-  for (const ScanFilter f : {ScanFilter::avx512, ScanFilter::sse2}) {
+  for (const ScanFilter f : {ScanFilter::avx512, ScanFilter::avx2, ScanFilter::sse2}) {
     if (scanFilterRuns(f)) {
       return f;
     }
@@ -485,6 +650,8 @@ CandidateSearch::CandidateSearch(std::span<const std::uint8_t> buffer, std::uint
 #if defined(__x86_64__)
   if (filter == ScanFilter::sse2) {
     search_ = searchSse2;
+  } else if (filter == ScanFilter::avx2 && hasAvx2()) {
+    search_ = searchAvx2;
   } else if (filter == ScanFilter::avx512 && hasAvx512()) {
     search_ = searchAvx512;
   }

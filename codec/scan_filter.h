@@ -21,9 +21,9 @@ namespace quarnel {
 
 // The loops the first stage can run. They find the same candidates; the
 // wider ones turn more offsets away per step. `portable` is plain C++ and
-// runs everywhere, sse2 on every x86-64 machine, avx512 on those with
-// AVX-512 BW.
-enum class ScanFilter : std::uint8_t { portable, sse2, avx512 };
+// runs everywhere, sse2 on every x86-64 machine, avx2 on those with AVX2,
+// avx512 on those with AVX-512 BW.
+enum class ScanFilter : std::uint8_t { portable, sse2, avx2, avx512 };
 
 // Whether this machine runs the filter.
 bool scanFilterRuns(ScanFilter filter) noexcept;

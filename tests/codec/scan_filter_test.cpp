@@ -21,7 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::vector<ScanFilter> filtersThatRun() {
   std::vector<ScanFilter> filters;
-  for (const ScanFilter f : {ScanFilter::portable, ScanFilter::sse2, ScanFilter::avx512}) {
+  for (const ScanFilter f :
+       {ScanFilter::portable, ScanFilter::sse2, ScanFilter::avx2, ScanFilter::avx512}) {
     if (scanFilterRuns(f)) {
       filters.push_back(f);
     }
@@ -30,7 +31,8 @@ std::vector<ScanFilter> filtersThatRun() {
 }
 
 const char* nameOf(ScanFilter f) {
-  return f == ScanFilter::portable ? "portable" : f == ScanFilter::sse2 ? "sse2" : "avx512";
+  static const char* const names[] = {"portable", "sse2", "avx2", "avx512"};
+  return names[static_cast<int>(f)];
 }
 
 Bytes randomBytes(std::uint32_t seed, std::size_t size) {
