@@ -26,27 +26,48 @@ bool sizesFit(std::span<const std::uint8_t> buffer, std::uint64_t offset) {
          sizeAt(header + 4) != 0;
 }
 
-// Whether the plausible header at offset, whose checksum already matched
-// the XOR of its data, starts a sound section. In machine code one in a
-// few hundred plausible headers gets that far by chance, and the reference
-// decoder turns such a one away within a few commands; the fast decoder
-// pays for the rest (what it costs beyond the reference one, a copy of the
-// stream before it starts, is small against decoding a whole section), and
-// its verdict is checkSection's.
-bool soundBehindChecksum(std::span<const std::uint8_t> buffer, std::uint64_t offset,
-                         std::span<std::uint8_t> scratch) {
-  const SectionHeader header = headerFromBytes(buffer.subspan(offset).first<sectionHeaderSize>());
-  const auto data = buffer.subspan(offset + sectionHeaderSize, dataLength(header));
-  constexpr int firstCommands = 16;
-  if (!firstCommandsSound(data.data(), scratch.data(), header.ch,
-                          static_cast<std::int32_t>(data.size()), header.decompressedSize,
-                          firstCommands)) {
-    return false;
-  }
+// A stream gets this many commands from the reference decoder, which
+// stops at the first fault, before anything costs more: data that holds
+// no section meets one within a few (a copy before any literal is out of
+// range).
+constexpr int firstCommands = 16;
+
+bool startsSound(const SectionHeader& header, std::span<const std::uint8_t> data,
+                 std::span<std::uint8_t> scratch) {
+  return firstCommandsSound(data.data(), scratch.data(), header.ch,
+                            static_cast<std::int32_t>(data.size()), header.decompressedSize,
+                            firstCommands);
+}
+
+// The fast decoder's verdict, which is checkSection's: what it costs beyond
+// the reference one (a copy of the stream before it starts) is small
+// against decoding a whole section. A sound stream fetches every byte it is
+// given: data it leaves unread belongs to no section.
+bool decodesSound(const SectionHeader& header, std::span<const std::uint8_t> data,
+                  std::span<std::uint8_t> scratch) {
   const DecodeResult result =
       decodeSectionData(data, header.ch, scratch.first(header.decompressedSize));
   return result.fault == DecodeFault::none && result.unreadBytes == 0 &&
          (result.checksum & 0xFFu) == header.checksum;
+}
+
+std::uint8_t xorOf(std::span<const std::uint8_t> data) {
+  std::uint8_t sum = 0;
+  for (const std::uint8_t b : data) {
+    sum = static_cast<std::uint8_t>(sum ^ b);
+  }
+  return sum;
+}
+
+// Whether the plausible header at offset, whose checksum already matched
+// the XOR of its data, starts a sound section. In machine code one in a
+// few hundred plausible headers gets that far by chance, and its first
+// commands turn almost every such one away.
+bool soundBehindChecksum(std::span<const std::uint8_t> buffer, std::uint64_t offset,
+                         std::span<std::uint8_t> scratch) {
+  const SectionHeader header = headerFromBytes(buffer.subspan(offset).first<sectionHeaderSize>());
+  const auto data = buffer.subspan(offset + sectionHeaderSize, dataLength(header));
+  return startsSound(header, data, scratch) && decodesSound(header, data, scratch);
 }
 
 // Offsets that leave room for a header and a byte of data, up to until.
@@ -110,16 +131,9 @@ std::uint32_t soundSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t
   const auto headerBytes = buffer.subspan(offset).first<sectionHeaderSize>();
   const SectionHeader header = headerFromBytes(headerBytes);
   const auto data = buffer.subspan(offset + sectionHeaderSize, dataLength(header));
-  // The reference decoder stops at the first fault, which data that holds
-  // no section meets within a few commands (a copy before any literal is
-  // out of range); the fast one copies the whole stream before it starts.
-  const DecodeResult result =
-      decodeSectionChecked(data.data(), scratch.data(), header.ch,
-                           static_cast<std::int32_t>(data.size()), header.decompressedSize);
-  // A sound stream fetches every byte it is given: data it leaves unread
-  // belongs to no section.
-  if (result.fault != DecodeFault::none || result.unreadBytes != 0 ||
-      (result.checksum & 0xFFu) != header.checksum) {
+  // A sound stream's checksum is the XOR of its bytes, each fetched once.
+  if (!startsSound(header, data, scratch) || xorOf(data) != header.checksum ||
+      !decodesSound(header, data, scratch)) {
     return 0;
   }
   return header.compressedSize;
