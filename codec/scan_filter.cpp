@@ -207,10 +207,13 @@ struct Sse2 {
 };
 
 // GCC 12 takes the undefined vector some AVX-512 intrinsics start from
-// for an uninitialized one once they are inlined here.
+// for an uninitialized one once they are inlined here, and without
+// optimisation the gathers are macros whose own casts change sign.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+#pragma GCC diagnostic ignored "-Wconversion"
 #endif
 
 #define QUARNEL_AVX2 gnu::target("avx2,bmi,popcnt")
