@@ -128,6 +128,9 @@ std::string shown(const std::vector<SectionRun>& runs) {
   return text;
 }
 
+static_assert(scanXorBytes == std::size_t{1} << 17,
+              "pastTheRunningXorsReach places sections across the ring's wraps at this size");
+
 const std::vector<Placement>& placements() {
   static const std::vector<Placement> table = {
       {"none", 20000, {}},
@@ -137,8 +140,8 @@ const std::vector<Placement>& placements() {
       {"oneByteApart", 8000, {1000, -3, -3}},
       {"acrossA64KBoundary", 70000, {65500, -1, -3}},
       {"everywhere", 30000, {0, -1, 7777, 12001, -1, -2}},
-      // The running XOR keeps 64 KiB: sections whose header or data lie
-      // across its wrap, several times over.
+      // The running XORs are a ring of scanXorBytes (128 KiB): sections
+      // whose header or data lie across its wraps and its halves.
       {"pastTheRunningXorsReach", 300000, {65530, 131060, -1, 196600, 262100, -3, -2}},
   };
   return table;
