@@ -1,5 +1,5 @@
 // The commands the encoder emits and the bits each one takes, made from the
-// kinds' layout in quarnel/command_stream.h. The optimal parse minimises
+// grammar in codec/command_grammar.h. The optimal parse minimises
 // exactly these costs and the stream writer emits exactly these fields, both
 // through commandFields, so the length the parse predicts is the length the
 // writer produces.
@@ -7,14 +7,16 @@
 
 #include <cstdint>
 
+#include "codec/command_grammar.h"
 #include "quarnel/command_stream.h"
 
 namespace quarnel {
 
-inline constexpr int copy2Reach = 256;  // the largest distance each copy form can state
-inline constexpr int copy3Reach = 512;
-inline constexpr int copy4Reach = 1024;
-inline constexpr int copyLongReach = 4096;
+// The largest distance each copy form can state.
+inline constexpr int copy2Reach = reachOf(ruleOf(CommandKind::copy2));
+inline constexpr int copy3Reach = reachOf(ruleOf(CommandKind::copy3));
+inline constexpr int copy4Reach = reachOf(ruleOf(CommandKind::copy4));
+inline constexpr int copyLongReach = reachOf(ruleOf(CommandKind::copyLong));
 
 // One command as the decoder meets it. length is the number of bytes it
 // produces; distance (copies only) is how far back, 1-based, it copies from.
@@ -37,16 +39,14 @@ struct CommandFields {
 };
 
 constexpr CommandFields commandFields(CommandKind kind, int length, int distance) {
-  const CommandLayout layout = commandLayout(kind);
-  const int countBase = kind == CommandKind::longLiterals ? minLongLiterals : 1;
-  const bool literals = isLiteralRun(kind);
-  return {layout.prefix,
-          layout.prefixWidth,
-          layout.countWidth == 0 ? 0u : static_cast<std::uint32_t>(length - countBase),
-          layout.countWidth,
-          literals ? 0u : static_cast<std::uint32_t>(distance - 1),
-          layout.offsetWidth,
-          literals ? length : 0};
+  const CommandRule& rule = ruleOf(kind);
+  return {rule.prefix,
+          rule.prefixWidth,
+          rule.countWidth == 0 ? 0u : static_cast<std::uint32_t>(length - rule.bias),
+          rule.countWidth,
+          rule.literals ? 0u : static_cast<std::uint32_t>(distance - 1),
+          rule.offsetWidth,
+          rule.literals ? length : 0};
 }
 
 // The bits a command of this kind and length takes in the stream; a copy's
