@@ -1,5 +1,8 @@
 // The reference decoder: one bit at a time, exactly as the format reads.
+// The command loop itself is codec/command_loop.h's, shared with the trace.
 #include "codec/section_decoder.h"
+
+#include "codec/command_loop.h"
 
 namespace quarnel {
 
@@ -24,76 +27,6 @@ std::uint32_t readBits(int n, DecoderState& state) {
   return value;
 }
 
-// Copies count + 1 bytes from distance d + 1, where d is the next offsetBits
-// bits. Byte by byte, so that a source overlapping the bytes this copy has
-// just written repeats them.
-void copyBack(int count, int offsetBits, DecoderState& state) {
-  const auto d = static_cast<std::int32_t>(readBits(offsetBits, state));
-  if (state.fault != DecodeFault::none) {
-    return;
-  }
-  const int length = count + 1;
-  if (length > state.targetIndex) {
-    state.fault = DecodeFault::outputOverflow;
-    return;
-  }
-  // The first byte copied is the highest; every later one lies below it.
-  if (state.targetIndex + d >= state.decompressedSize) {
-    state.fault = DecodeFault::copyOutOfRange;
-    return;
-  }
-  for (int i = 0; i < length; ++i) {
-    --state.targetIndex;
-    state.target[state.targetIndex] = state.target[state.targetIndex + d + 1];
-  }
-}
-
-void copyLiterals(int n, DecoderState& state) {
-  if (state.fault != DecodeFault::none) {
-    return;
-  }
-  if (n > state.targetIndex) {
-    state.fault = DecodeFault::outputOverflow;
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    const auto byte = static_cast<std::uint8_t>(readBits(8, state));
-    if (state.fault != DecodeFault::none) {
-      return;  // the byte being assembled is not stored
-    }
-    --state.targetIndex;
-    state.target[state.targetIndex] = byte;
-  }
-}
-
-static void decodeCommand(DecoderState& state) {
-  if (readBits(1, state) == 1) {
-    switch (readBits(2, state)) {
-      case 0:
-        copyBack(2, 9, state);
-        break;
-      case 1:
-        copyBack(3, 10, state);
-        break;
-      case 2: {
-        const auto length = static_cast<int>(readBits(8, state));
-        copyBack(length, 12, state);
-        break;
-      }
-      default: {
-        const auto n = static_cast<int>(readBits(8, state));
-        copyLiterals(n + 9, state);
-        break;
-      }
-    }
-  } else if (readBits(1, state) == 0) {
-    const auto n = static_cast<int>(readBits(3, state));
-    copyLiterals(n + 1, state);
-  } else {
-    copyBack(1, 8, state);
-  }
-}
-
 DecoderState startOfStream(const std::uint8_t* source, std::int32_t dataLength, std::uint8_t ch,
                            std::uint8_t* target, std::int32_t decompressedSize) {
   DecoderState state{};
@@ -115,10 +48,8 @@ DecodeResult decodeSectionChecked(const std::uint8_t* source, std::uint8_t* targ
     return {0, DecodeFault::streamExhausted, 0};
   }
   DecoderState state = startOfStream(source, dataLength, ch, target, decompressedSize);
-
-  do {
-    decodeCommand(state);
-  } while (state.fault == DecodeFault::none && state.targetIndex > 0);
+  NoObserver observer;
+  decodeCommands(state, observer);
 
   return {state.computedChecksum, state.fault, state.sourceIndex};
 }
@@ -129,8 +60,9 @@ bool firstCommandsSound(const std::uint8_t* source, std::uint8_t* target, std::u
     return false;
   }
   DecoderState state = startOfStream(source, dataLength, ch, target, decompressedSize);
+  NoObserver observer;
   for (int i = 0; i < commands && state.fault == DecodeFault::none && state.targetIndex > 0; ++i) {
-    decodeCommand(state);
+    decodeCommand(state, observer);
   }
   return state.fault == DecodeFault::none;
 }

@@ -1,7 +1,8 @@
 // The reference decoder of one section's compressed data: a direct reading
-// of the grammar, one small function per step, against which the fast
-// decoder is checked. It keeps the safety promise of quarnel/decode.h, for
-// source[0 .. dataLength-1] and target[0 .. decompressedSize-1].
+// of the grammar (codec/command_grammar.h), one small function per step
+// (codec/command_loop.h), against which the fast decoder is checked. It
+// keeps the safety promise of quarnel/decode.h, for source[0 ..
+// dataLength-1] and target[0 .. decompressedSize-1].
 //
 // Format notes. The data is a bit stream read backwards: bytes from the last
 // to the first, bits of each byte from bit 0 upward, the first bit read of a
@@ -9,14 +10,6 @@
 // bits (bits past its eighth read as 0). The output is produced from its end
 // toward its start, so a back-reference copies from higher indexes, one byte
 // at a time, and an overlapping copy repeats its pattern.
-//
-//   bits   then                          effect
-//   0 0    3-bit n                       n + 1 literal bytes (1-8)
-//   0 1    8-bit d                       copy 2 bytes from distance d + 1
-//   1 0 0  9-bit d                       copy 3 bytes from distance d + 1
-//   1 0 1  10-bit d                      copy 4 bytes from distance d + 1
-//   1 1 0  8-bit L, then 12-bit d        copy L + 1 bytes from distance d + 1
-//   1 1 1  8-bit n                       n + 9 literal bytes (9-264)
 #pragma once
 
 #include <cstdint>
@@ -59,10 +52,9 @@ DecodeResult decodeSectionChecked(const std::uint8_t* source, std::uint8_t* targ
                                           std::uint8_t ch, std::int32_t dataLength,
                                           std::int32_t decompressedSize);
 
-// The steps of the grammar, exposed for tests. Each does nothing once
-// state.fault is set.
+// The next n bits (n at most 16), the first read becoming the most
+// significant. The one place where running out of input is caught: it sets
+// state.fault, and once that is set reads nothing and gives 0.
 std::uint32_t readBits(int n, DecoderState& state);
-void copyBack(int count, int offsetBits, DecoderState& state);
-void copyLiterals(int n, DecoderState& state);
 
 }  // namespace quarnel
