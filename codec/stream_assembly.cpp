@@ -1,10 +1,13 @@
-// Bits are placed one at a time at their stream positions, the inverse of
-// placeOfBit: the last byte takes the first ch (its bits past the eighth
-// exist only as zeros), each earlier byte 8. The bytes are built from the
-// last one down and turned round at the end.
+// The stream is written by the encoder's bit writer (codec/stream_writer.h):
+// fields in the decoder's order into a forward buffer, turned round at the
+// end. Two things only the assembler meets are handled around it: a ch
+// above 8, whose stream bits past the eighth of the last byte are not in the
+// file (they are checked to be 0 and left out), and the spare bits above the
+// first ch of the last byte, put in once the bytes are turned round.
 #include "quarnel/command_stream.h"
 
 #include "codec/command_cost_model.h"
+#include "codec/stream_writer.h"
 
 namespace quarnel {
 namespace {
@@ -14,32 +17,40 @@ namespace {
 // can have, so a runaway plan is caught before anything is allocated.
 constexpr std::uint64_t mostStreamBits = 8 * maxDataBytes + 256;
 
-struct BitPlacer {
-  std::vector<std::uint8_t> backwards;  // backwards[0] is the last data byte
+// The bits of a field that lie at stream positions 8 to ch - 1 exist only as
+// zeros: the writer gets the others, and a 1 among them is remembered.
+struct StreamPlacer {
+  BitWriter writer;
   std::uint8_t ch = 0;
-  std::uint64_t position = 0;
+  std::uint64_t position = 0;  // stream position of the next bit
   bool phantomSet = false;
 
-  void putBit(std::uint32_t bit) {
-    if (position < ch) {
-      if (position < 8) {
-        backwards[0] = static_cast<std::uint8_t>(backwards[0] | bit << position);
-      } else if (bit != 0) {
-        phantomSet = true;
-      }
+  // A field, most significant bit first, as the decoder reads it (width at
+  // most 16).
+  void putField(std::uint32_t value, int width) {
+    const std::uint64_t end = position + static_cast<std::uint64_t>(width);
+    if (ch > 8 && position < ch && end > 8) {
+      const std::uint64_t phantomFrom = position < 8 ? 8 : position;
+      const std::uint64_t phantomTo = end < ch ? end : ch;
+      const auto before = static_cast<int>(phantomFrom - position);
+      const auto after = static_cast<int>(end - phantomTo);
+      const int phantom = width - before - after;
+      writer.put(value >> (width - before), before);
+      phantomSet = phantomSet || ((value >> after) & ((1u << phantom) - 1)) != 0;
+      writer.put(value, after);
     } else {
-      const std::uint64_t beyond = position - ch;
-      std::uint8_t& byte = backwards[static_cast<std::size_t>(1 + beyond / 8)];
-      byte = static_cast<std::uint8_t>(byte | bit << (beyond % 8));
+      writer.put(value, width);
     }
-    ++position;
+    position = end;
   }
 
-  // A field, most significant bit first, as the decoder reads it.
-  void putField(std::uint32_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-      putBit((value >> i) & 1u);
+  // Bits given from bit 0 up in the order the decoder reads them.
+  void putInReadOrder(std::uint32_t bits, int width) {
+    std::uint32_t field = 0;
+    for (int k = 0; k < width; ++k) {
+      field = field << 1 | ((bits >> k) & 1u);
     }
+    putField(field, width);
   }
 };
 
@@ -181,13 +192,13 @@ AssembledStream assembleStream(const StreamPlan& plan) {
     return failure(PlanFault::tooManyBytes, plan.raw.empty() ? PlanPart::none : PlanPart::raw);
   }
 
-  BitPlacer placer;
-  placer.backwards.assign(static_cast<std::size_t>(streamBytes), 0);
+  std::vector<std::uint8_t> stream(static_cast<std::size_t>(streamBytes));
+  StreamPlacer placer{BitWriter{stream.data()}};
   placer.ch = ch;
-  if (plan.spare) {
-    const unsigned mask = (1u << plan.spare->width) - 1;
-    placer.backwards[0] = static_cast<std::uint8_t>((plan.spare->value & mask) << ch);
-  }
+  // Zeros ahead of the stream where the last byte holds fewer than 8 of its
+  // bits, so that it ends on a byte boundary.
+  const int padding = ch < 8 ? 8 - ch : 0;
+  placer.writer.put(0, padding);
   for (std::size_t i = 0; i < plan.commands.size(); ++i) {
     const PlannedCommand& c = plan.commands[i];
     const CommandFields f = commandFields(c.kind, commandLength(c.kind, c.count), c.offset + 1);
@@ -202,17 +213,20 @@ AssembledStream assembleStream(const StreamPlan& plan) {
     }
   }
   if (plan.rest) {
-    for (int k = 0; k < plan.rest->width; ++k) {
-      placer.putBit((static_cast<unsigned>(plan.rest->value) >> k) & 1u);
-    }
+    placer.putInReadOrder(plan.rest->value, plan.rest->width);
+  }
+  turnStreamAround(stream.data(), placer.writer.size, padding);
+  if (plan.spare) {
+    const unsigned mask = (1u << plan.spare->width) - 1;
+    stream.back() = static_cast<std::uint8_t>(stream.back() | (plan.spare->value & mask) << ch);
   }
 
   AssembledStream out;
   out.ch = ch;
   out.outputBytes = static_cast<std::uint32_t>(outputBytes);
   out.data = plan.raw;
-  out.data.insert(out.data.end(), placer.backwards.rbegin(), placer.backwards.rend());
-  for (const std::uint8_t b : placer.backwards) {
+  out.data.insert(out.data.end(), stream.begin(), stream.end());
+  for (const std::uint8_t b : stream) {
     out.checksum ^= b;
   }
   return out;

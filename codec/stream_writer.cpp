@@ -13,24 +13,6 @@ namespace quarnel {
 
 namespace {
 
-struct BitWriter {
-  std::uint8_t* bytes;
-  std::size_t size = 0;
-  std::uint64_t pending = 0;  // the last pendingBits bits written, not yet a byte
-  int pendingBits = 0;
-  std::uint64_t written = 0;
-
-  void put(std::uint32_t value, int width) {
-    pending = (pending << width) | (value & ((std::uint64_t{1} << width) - 1));
-    pendingBits += width;
-    written += static_cast<std::uint64_t>(width);
-    while (pendingBits >= 8) {
-      pendingBits -= 8;
-      bytes[size++] = static_cast<std::uint8_t>(pending >> pendingBits);
-    }
-  }
-};
-
 constexpr std::array<std::uint8_t, 256> reversedBits = [] {
   std::array<std::uint8_t, 256> table{};
   for (int b = 0; b < 256; ++b) {
@@ -52,6 +34,16 @@ std::uint64_t streamBits(std::span<const Command> commands) {
 }
 
 }  // namespace
+
+void turnStreamAround(std::uint8_t* bytes, std::size_t length, int padding) {
+  std::reverse(bytes, bytes + length);
+  for (std::size_t k = 0; k < length; ++k) {
+    bytes[k] = reversedBits[bytes[k]];
+  }
+  if (length > 0) {
+    bytes[length - 1] = static_cast<std::uint8_t>(bytes[length - 1] >> padding);
+  }
+}
 
 StreamLayout writeStream(std::span<const Command> commands, const std::uint8_t* data,
                          std::span<std::uint8_t> out) {
@@ -82,16 +74,8 @@ StreamLayout writeStream(std::span<const Command> commands, const std::uint8_t* 
   }
   layout.bits = writer.written - static_cast<std::uint64_t>(padding);
 
-  // In place: the byte order reversed, then the bits of each byte.
-  const std::size_t length = writer.size;
-  std::reverse(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(length));
-  for (std::size_t k = 0; k < length; ++k) {
-    out[k] = reversedBits[out[k]];
-  }
-  if (length > 0) {
-    out[length - 1] = static_cast<std::uint8_t>(out[length - 1] >> padding);
-  }
-  layout.size = length;
+  turnStreamAround(out.data(), writer.size, padding);
+  layout.size = writer.size;
   return layout;
 }
 
