@@ -347,16 +347,33 @@ inline bool roomFor(std::int64_t position, std::int32_t t, std::int64_t roomyUnt
 #if defined(__x86_64__)
 // The x86-64 paths, in codec/fast_decoder_x86.cpp.
 
-// Whether this machine runs mirrorBlocks (AVX-512 and GFNI).
-bool canMirrorBlocks();
+// Whether this machine runs mirrorBlocks.
+inline bool canMirrorBlocks() {
+  static const bool can = [] {
+    __builtin_cpu_init();  // as in canMapAdvances
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("gfni");
+  }();
+  return can;
+}
 
 // As mirrorPairs, 64 bytes a step.
 [[gnu::target("avx512f,avx512bw,gfni")]] Mirrored mirrorBlocks(std::uint8_t* to,
                                                                const std::uint8_t* source,
                                                                std::int32_t n);
 
-// Whether this machine runs decodeMapped (AVX-512 VBMI, AVX2 and BMI2).
-bool canMapAdvances();
+// Whether this machine runs decodeMapped: mapAdvances needs the byte
+// permutes and multishifts of AVX-512 VBMI, decodeMapped AVX2 and BMI2.
+inline bool canMapAdvances() {
+  static const bool can = [] {
+    // Also for a caller that decodes before the program's constructors ran.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+  }();
+  return can;
+}
 
 // The fast path over an advance map: from `at`, with room, while there is room.
 [[gnu::target("avx2,bmi,bmi2")]] Progress decodeMapped(MirroredStream s, std::uint8_t* output,

@@ -14,16 +14,6 @@
 
 namespace quarnel::fast {
 
-// Whether this machine runs mirrorBlocks.
-bool canMirrorBlocks() {
-  static const bool can = [] {
-    __builtin_cpu_init();  // as in canMapAdvances
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("gfni");
-  }();
-  return can;
-}
-
 // As mirrorPairs, 64 bytes a step: one affine transform over GF(2) mirrors
 // every byte, its matrix the bit-reversed identity.
 [[gnu::target("avx512f,avx512bw,gfni")]] Mirrored mirrorBlocks(std::uint8_t* to,
@@ -47,18 +37,7 @@ bool canMirrorBlocks() {
   return {all ^ rest.xorOfWords, i + rest.bytes};
 }
 
-// Whether this machine runs decodeMapped: mapAdvances needs the byte
-// permutes and multishifts of AVX-512 VBMI, decodeMapped AVX2 and BMI2.
-bool canMapAdvances() {
-  static const bool can = [] {
-    // Also for a caller that decodes before the program's constructors ran.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vbmi");
-  }();
-  return can;
-}
+namespace {
 
 // The advance map: for each bit position of a chunk of the stream, how far
 // a command starting there reaches, from its first six bits alone (for a
@@ -151,6 +130,8 @@ constexpr auto fastEntries = [] {
   }
   return table;
 }();
+
+}  // namespace
 
 // The fast path of decodeRoomy over the advance map, a chunk of it at a
 // time. The number of commands before the next check of the room is
