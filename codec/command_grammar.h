@@ -94,7 +94,8 @@ constexpr std::array<PrefixBranch, 2> prefixBranches = [] {
 constexpr bool grammarIsSound() {
   for (std::size_t i = 0; i < commandKindCount; ++i) {
     const CommandRule& rule = commandGrammar[i];
-    if (static_cast<std::size_t>(rule.kind) != i || rule.prefixWidth < 2 || rule.bias < 1 ||
+    if (static_cast<std::size_t>(rule.kind) != i || rule.prefixWidth < 2 ||
+        rule.prefix >> rule.prefixWidth != 0 || rule.bias < 1 ||
         rule.literals != (rule.offsetWidth == 0)) {
       return false;
     }
