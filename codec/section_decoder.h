@@ -40,17 +40,17 @@ DecoderState startOfStream(const std::uint8_t* source, std::int32_t dataLength, 
 DecodeResult decodeSectionChecked(const std::uint8_t* source, std::uint8_t* target, std::uint8_t ch,
                                   std::int32_t dataLength, std::int32_t decompressedSize);
 
+// The same decoding, giving only the checksum.
+[[nodiscard]] std::uint32_t decodeSection(const std::uint8_t* source, std::uint8_t* target,
+                                          std::uint8_t ch, std::int32_t dataLength,
+                                          std::int32_t decompressedSize);
+
 // Whether the first commands of that decoding (or all, when there are
 // fewer) run without a fault: data that holds no section meets one within
 // a few, so a caller that would decode it whole learns that for less.
 [[nodiscard]] bool firstCommandsSound(const std::uint8_t* source, std::uint8_t* target,
                                       std::uint8_t ch, std::int32_t dataLength,
                                       std::int32_t decompressedSize, int commands);
-
-// The same decoding, giving only the checksum.
-[[nodiscard]] std::uint32_t decodeSection(const std::uint8_t* source, std::uint8_t* target,
-                                          std::uint8_t ch, std::int32_t dataLength,
-                                          std::int32_t decompressedSize);
 
 // The next n bits (n at most 16), the first read becoming the most
 // significant. The one place where running out of input is caught: it sets
