@@ -2,6 +2,8 @@
 #include "quarnel/section_scan.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 #include "codec/scan_filter.h"
 #include "codec/section_decoder.h"
@@ -84,38 +86,116 @@ std::span<std::uint8_t> ringOf(std::span<std::uint8_t> scratch) {
 
 }  // namespace
 
-std::uint64_t nextSoundSectionUsing(ScanFilter filter, std::span<const std::uint8_t> buffer,
-                                    std::uint64_t from, std::uint64_t until,
-                                    std::span<std::uint8_t> scratch) noexcept {
-  until = std::min<std::uint64_t>(until, buffer.size());
-  const bool fast = scratch.size() >= scanScratchBytes;
-  const auto decodeScratch = scratch.first(fast ? scanDecodeBytes : scratch.size());
-  const std::uint64_t last = lastOffset(buffer, until);
-  CandidateSearch search(buffer, from, last, ringOf(scratch), filter);
-  for (std::uint64_t offset = from; (offset = search.next(offset)) < last; ++offset) {
-    if (fast ? soundBehindChecksum(buffer, offset, decodeScratch)
-             : soundSectionAt(buffer, offset, decodeScratch) != 0) {
+// Where the candidate search of a SectionSearch lives and how a call takes
+// it up: afresh when it goes back before the search's start or asks for
+// another kind, else at the first offset not yet judged.
+struct SectionSearchAccess {
+  using Kind = SectionSearch::Kind;
+
+  static CandidateSearch& candidates(SectionSearch& s) {
+    return *std::launder(reinterpret_cast<CandidateSearch*>(s.place_));
+  }
+
+  static void setFilter(SectionSearch& s, ScanFilter filter) {
+    s.filter_ = static_cast<std::uint8_t>(filter);
+    s.kind_ = Kind::none;
+  }
+
+  static std::uint64_t resumeFrom(SectionSearch& s, std::uint64_t from, Kind kind,
+                                  std::uint64_t bound) {
+    if (s.kind_ == kind && s.bound_ == bound && from >= s.started_) {
+      if (from > s.resumeAt_) {
+        s.started_ = from;  // the offsets passed over were never judged
+        s.resumeAt_ = from;
+      }
+      return s.resumeAt_;
+    }
+    new (s.place_) CandidateSearch(s.buffer_, from, lastOffset(s.buffer_, s.buffer_.size()),
+                                   ringOf(s.scratch_), static_cast<ScanFilter>(s.filter_));
+    s.kind_ = kind;
+    s.bound_ = bound;
+    s.started_ = from;
+    s.resumeAt_ = from;
+    return from;
+  }
+};
+
+static_assert(sizeof(CandidateSearch) <= SectionSearch::placeBytes);
+static_assert(alignof(CandidateSearch) <= 8);
+static_assert(std::is_trivially_destructible_v<CandidateSearch>);
+
+SectionSearch::SectionSearch(std::span<const std::uint8_t> buffer,
+                             std::span<std::uint8_t> scratch) noexcept
+    : buffer_(buffer), scratch_(scratch), filter_(static_cast<std::uint8_t>(bestScanFilter())) {}
+
+std::uint64_t SectionSearch::nextSoundSection(std::uint64_t from, std::uint64_t until) noexcept {
+  until = std::min<std::uint64_t>(until, buffer_.size());
+  const std::uint64_t last = lastOffset(buffer_, until);
+  if (from >= last) {
+    return until;
+  }
+  const bool fast = scratch_.size() >= scanScratchBytes;
+  const auto decodeScratch = scratch_.first(fast ? scanDecodeBytes : scratch_.size());
+  CandidateSearch& search = SectionSearchAccess::candidates(*this);
+  for (std::uint64_t offset = SectionSearchAccess::resumeFrom(*this, from, Kind::sound, 0);;
+       ++offset) {
+    offset = search.next(offset);
+    resumeAt_ = offset;
+    if (offset >= last) {
+      return until;
+    }
+    if (fast ? soundBehindChecksum(buffer_, offset, decodeScratch)
+             : soundSectionAt(buffer_, offset, decodeScratch) != 0) {
       return offset;
     }
   }
-  return until;
+}
+
+SectionRun SectionSearch::nextSectionRun(std::uint64_t from, std::uint64_t minSections) noexcept {
+  const bool fast = scratch_.size() >= scanScratchBytes;
+  const auto decodeScratch = scratch_.first(fast ? scanDecodeBytes : scratch_.size());
+  const std::uint64_t last = lastOffset(buffer_, buffer_.size());
+  CandidateSearch& search = SectionSearchAccess::candidates(*this);
+  for (std::uint64_t offset = SectionSearchAccess::resumeFrom(*this, from, Kind::run, minSections);;
+       ++offset) {
+    offset = search.next(offset);
+    resumeAt_ = offset;
+    if (offset >= last) {
+      return SectionRun{buffer_.size(), 0, 0, 0};
+    }
+    const SectionRun run = runAt(buffer_, offset, decodeScratch);
+    if (run.sections != 0 &&
+        (run.sections >= minSections || run.offset + run.length == buffer_.size())) {
+      return run;
+    }
+  }
+}
+
+SectionRun SectionSearch::scanNextRun(std::uint64_t from, ScanStrength strength) noexcept {
+  for (std::uint64_t at = from;;) {
+    const SectionRun run = nextSectionRun(at, 1);
+    if (run.sections == 0 || strength == ScanStrength::all || run.sections >= 2 ||
+        run.length >= loneSectionMinBytes) {
+      return run;
+    }
+    at = run.offset + 1;
+  }
+}
+
+std::uint64_t nextSoundSectionUsing(ScanFilter filter, std::span<const std::uint8_t> buffer,
+                                    std::uint64_t from, std::uint64_t until,
+                                    std::span<std::uint8_t> scratch) noexcept {
+  SectionSearch search(buffer, scratch);
+  SectionSearchAccess::setFilter(search, filter);
+  return search.nextSoundSection(from, until);
 }
 
 SectionRun nextSectionRunUsing(ScanFilter filter, std::span<const std::uint8_t> buffer,
                                std::uint64_t from, std::uint64_t minSections,
                                std::span<std::uint8_t> scratch) noexcept {
-  const bool fast = scratch.size() >= scanScratchBytes;
-  const auto decodeScratch = scratch.first(fast ? scanDecodeBytes : scratch.size());
-  const std::uint64_t last = lastOffset(buffer, buffer.size());
-  CandidateSearch search(buffer, from, last, ringOf(scratch), filter);
-  for (std::uint64_t offset = from; (offset = search.next(offset)) < last; ++offset) {
-    const SectionRun run = runAt(buffer, offset, decodeScratch);
-    if (run.sections != 0 &&
-        (run.sections >= minSections || run.offset + run.length == buffer.size())) {
-      return run;
-    }
-  }
-  return SectionRun{buffer.size(), 0, 0, 0};
+  SectionSearch search(buffer, scratch);
+  SectionSearchAccess::setFilter(search, filter);
+  return search.nextSectionRun(from, minSections);
 }
 
 bool plausibleSectionAt(std::span<const std::uint8_t> buffer, std::uint64_t offset) noexcept {
@@ -162,14 +242,8 @@ SectionRun nextSectionRun(std::span<const std::uint8_t> buffer, std::uint64_t fr
 
 SectionRun scanNextRun(std::span<const std::uint8_t> buffer, std::uint64_t from,
                        ScanStrength strength, std::span<std::uint8_t> scratch) noexcept {
-  for (std::uint64_t at = from;;) {
-    const SectionRun run = nextSectionRun(buffer, at, 1, scratch);
-    if (run.sections == 0 || strength == ScanStrength::all || run.sections >= 2 ||
-        run.length >= loneSectionMinBytes) {
-      return run;
-    }
-    at = run.offset + 1;
-  }
+  SectionSearch search(buffer, scratch);
+  return search.scanNextRun(from, strength);
 }
 
 }  // namespace quarnel

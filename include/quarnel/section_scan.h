@@ -92,4 +92,46 @@ inline constexpr std::uint64_t loneSectionMinBytes = 64;
                                                  std::uint64_t from, ScanStrength strength,
                                                  std::span<std::uint8_t> scratch) noexcept;
 
+// A search over one buffer that keeps its place between calls: the
+// candidates found ahead and the running XOR, which a fresh search builds
+// again over about 100 KiB. Each call returns what the free function of
+// its name returns for the same arguments; a walk whose calls take
+// increasing offsets, with the same until or minSections, searches the
+// buffer once. A call that goes back before where the last one stopped, or
+// asks for another kind of section, starts the search afresh.
+//
+// The scratch is as the free functions take it. Each call overwrites its
+// first scanDecodeBytes; the rest holds the running XOR between calls, so
+// nothing else may write there while the search is in use.
+class QUARNEL_API SectionSearch {
+ public:
+  SectionSearch(std::span<const std::uint8_t> buffer, std::span<std::uint8_t> scratch) noexcept;
+  SectionSearch(const SectionSearch&) = delete;
+  SectionSearch& operator=(const SectionSearch&) = delete;
+
+  // As the free nextSoundSection over the buffer.
+  [[nodiscard]] std::uint64_t nextSoundSection(std::uint64_t from, std::uint64_t until) noexcept;
+  // As the free nextSectionRun over the buffer.
+  [[nodiscard]] SectionRun nextSectionRun(std::uint64_t from, std::uint64_t minSections) noexcept;
+  // As the free scanNextRun over the buffer.
+  [[nodiscard]] SectionRun scanNextRun(std::uint64_t from, ScanStrength strength) noexcept;
+
+  // The room the candidate search takes inside the object.
+  static constexpr std::size_t placeBytes = 8448;
+
+ private:
+  enum class Kind : std::uint8_t { none, sound, run };
+
+  std::span<const std::uint8_t> buffer_;
+  std::span<std::uint8_t> scratch_;
+  std::uint8_t filter_;
+  Kind kind_ = Kind::none;
+  std::uint64_t bound_ = 0;     // the minSections of the calls since the start
+  std::uint64_t started_ = 0;   // where the search started
+  std::uint64_t resumeAt_ = 0;  // every candidate in [started_, it) was turned away
+  alignas(8) unsigned char place_[placeBytes];
+
+  friend struct SectionSearchAccess;
+};
+
 }  // namespace quarnel

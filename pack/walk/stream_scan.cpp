@@ -86,8 +86,10 @@ void searchBlock(BlockSlot& slot) {
   slot.found.clear();
   slot.scratch.resize(scanScratchBytes);
   const std::span<const std::uint8_t> bytes = slot.bytes;
+  // One search over the block: each call takes up where the last stopped.
+  SectionSearch search(bytes, slot.scratch);
   for (std::uint64_t from = 0;;) {
-    const std::uint64_t at = nextSoundSection(bytes, from, slot.searched, slot.scratch);
+    const std::uint64_t at = search.nextSoundSection(from, slot.searched);
     if (at >= slot.searched) {
       break;
     }

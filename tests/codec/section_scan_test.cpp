@@ -3,6 +3,7 @@
 // found, in runs exactly where sections chain, and nothing else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -228,6 +229,172 @@ INSTANTIATE_TEST_SUITE_P(Placements, SectionScan,
                                           testing::Values(Filler::random, Filler::machineCode,
                                                           Filler::text)),
                          placementName);
+
+// The resumable search against the free functions, call by call: the walk
+// the scan of a block makes (each section found, then the search on from
+// the next offset), the walk for runs (from the offset after a run's start,
+// or past the run), calls that go back or change kind (which start
+// afresh), with and without the running XOR. Each free function gets a
+// scratch of its own, so that nothing the search keeps there can help it.
+class SectionSearchResumes : public testing::TestWithParam<std::tuple<Placement, Filler>> {};
+
+void compareSoundWalk(const Bytes& bytes, std::uint64_t until, std::size_t scratchBytes) {
+  Bytes scratch(scratchBytes);
+  Bytes freeScratch(scratchBytes);
+  SectionSearch search(bytes, scratch);
+  std::uint64_t found = 0;
+  for (std::uint64_t from = 0; from <= bytes.size(); from = found + 1) {
+    found = search.nextSoundSection(from, until);
+    ASSERT_EQ(found, nextSoundSection(bytes, from, until, freeScratch))
+        << "from " << from << " until " << until << ", scratch " << scratchBytes;
+    if (found >= std::min<std::uint64_t>(until, bytes.size())) {
+      return;
+    }
+  }
+}
+
+void compareRunWalk(const Bytes& bytes, std::uint64_t minSections, bool pastTheRun,
+                    std::size_t scratchBytes) {
+  Bytes scratch(scratchBytes);
+  Bytes freeScratch(scratchBytes);
+  SectionSearch search(bytes, scratch);
+  for (std::uint64_t from = 0;;) {
+    const SectionRun run = search.nextSectionRun(from, minSections);
+    ASSERT_EQ(shown({run}), shown({nextSectionRun(bytes, from, minSections, freeScratch)}))
+        << "from " << from << ", at least " << minSections << ", scratch " << scratchBytes;
+    if (run.sections == 0) {
+      return;
+    }
+    from = pastTheRun ? run.offset + run.length : run.offset + 1;
+  }
+}
+
+TEST_P(SectionSearchResumes, EveryCallAsTheFreeFunctions) {
+  const auto& [placement, kind] = GetParam();
+  const Image image = place(placement, kind);
+  const Bytes& bytes = image.bytes;
+  const std::uint64_t size = bytes.size();
+  for (const std::size_t scratchBytes : {scanScratchBytes, scanDecodeBytes}) {
+    for (const std::uint64_t until : {size, size - 1, size / 2, size + 5}) {
+      compareSoundWalk(bytes, until, scratchBytes);
+    }
+    for (const std::uint64_t fewest : {1u, 2u, 3u}) {
+      compareRunWalk(bytes, fewest, false, scratchBytes);
+      compareRunWalk(bytes, fewest, true, scratchBytes);
+    }
+    Bytes scratch(scratchBytes);
+    Bytes freeScratch(scratchBytes);
+    SectionSearch search(bytes, scratch);
+    for (std::uint64_t from = 0;;) {
+      const SectionRun run = search.scanNextRun(from, ScanStrength::sure);
+      ASSERT_EQ(shown({run}), shown({scanNextRun(bytes, from, ScanStrength::sure, freeScratch)}))
+          << "scanNextRun from " << from;
+      if (run.sections == 0) {
+        break;
+      }
+      from = run.offset + run.length;
+    }
+  }
+}
+
+// Calls in any order: back before an earlier one, the kinds and bounds
+// mixed, offsets past the end. Each is as the free function's.
+TEST_P(SectionSearchResumes, CallsInAnyOrder) {
+  const auto& [placement, kind] = GetParam();
+  const Image image = place(placement, kind);
+  const Bytes& bytes = image.bytes;
+  const std::uint64_t size = bytes.size();
+  std::vector<std::uint64_t> offsets = {0, 1, size / 3, size - 11, size - 10, size, size + 3};
+  for (const SectionRun& r : image.runs) {
+    offsets.insert(offsets.end(), {r.offset, r.offset + 1, r.offset - 1, r.offset + r.length});
+  }
+  std::mt19937 random(11);
+  Bytes scratch(scanScratchBytes);
+  Bytes freeScratch(scanScratchBytes);
+  SectionSearch search(bytes, scratch);
+  for (int i = 0; i < 300; ++i) {
+    std::uint64_t from = offsets[random() % offsets.size()];
+    if (random() % 2 == 0) {
+      from = from + random() % 64;  // near one, often just after
+    }
+    switch (random() % 3) {
+      case 0: {
+        const std::uint64_t until = from + random() % 5000;
+        ASSERT_EQ(search.nextSoundSection(from, until),
+                  nextSoundSection(bytes, from, until, freeScratch))
+            << "call " << i << ": sound from " << from << " until " << until;
+        break;
+      }
+      case 1: {
+        const std::uint64_t fewest = 1 + random() % 2;
+        ASSERT_EQ(shown({search.nextSectionRun(from, fewest)}),
+                  shown({nextSectionRun(bytes, from, fewest, freeScratch)}))
+            << "call " << i << ": run from " << from << ", at least " << fewest;
+        break;
+      }
+      default: {
+        const ScanStrength strength = random() % 2 ? ScanStrength::all : ScanStrength::sure;
+        ASSERT_EQ(shown({search.scanNextRun(from, strength)}),
+                  shown({scanNextRun(bytes, from, strength, freeScratch)}))
+            << "call " << i << ": scanNextRun from " << from;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, SectionSearchResumes,
+                         testing::Combine(testing::ValuesIn(placements()),
+                                          testing::Values(Filler::random, Filler::machineCode,
+                                                          Filler::text)),
+                         placementName);
+
+// The walk a block scan makes, one search per block of the image and the
+// carry-over of two largest sections after it, searched to the block's
+// end: the offsets found are the free function's, and put together they
+// are every section the whole image holds, at any block size.
+TEST(SectionSearchResumes, BlockWalkFindsWhatTheWholeImageHolds) {
+  Placement many{"many", 400000, {0, -1, 65530, 131060, -1, -3, 196600, 262100, -3, 393000, -2}};
+  const Image image = place(many, Filler::machineCode);
+  const Bytes& bytes = image.bytes;
+  const std::size_t carry = 2 * maxSectionBytes;
+  Bytes scratch(scanScratchBytes);
+  Bytes freeScratch(scanScratchBytes);
+  std::vector<std::uint64_t> whole;
+  {
+    SectionSearch search(bytes, scratch);
+    for (std::uint64_t at = 0; (at = search.nextSoundSection(at, bytes.size())) < bytes.size();
+         ++at) {
+      whole.push_back(at);
+    }
+  }
+  for (const SectionRun& r : image.runs) {
+    EXPECT_NE(std::find(whole.begin(), whole.end(), r.offset), whole.end()) << r.offset;
+  }
+  for (const std::size_t block : {std::size_t{1000}, std::size_t{4096}, std::size_t{65536},
+                                  std::size_t{100003}, std::size_t{1} << 20}) {
+    std::vector<std::uint64_t> found;
+    for (std::uint64_t start = 0; start < bytes.size(); start += block) {
+      const std::size_t held = std::min<std::size_t>(block + carry, bytes.size() - start);
+      const std::span<const std::uint8_t> piece(bytes.data() + start, held);
+      const std::uint64_t searched = start + block + carry >= bytes.size() ? held : block;
+      SectionSearch search(piece, scratch);
+      for (std::uint64_t from = 0;;) {
+        const std::uint64_t at = search.nextSoundSection(from, searched);
+        ASSERT_EQ(at, nextSoundSection(piece, from, searched, freeScratch))
+            << "block " << block << " at " << start << ", from " << from;
+        if (at >= searched) {
+          break;
+        }
+        found.push_back(start + at);
+        from = at + 1;
+      }
+      if (searched == held) {
+        break;
+      }
+    }
+    EXPECT_EQ(found, whole) << "block " << block;
+  }
+}
 
 // A section cut by one byte, or with one byte of its data changed, is no
 // longer sound, and a section followed by a byte its stream leaves unread
