@@ -471,8 +471,10 @@ struct Avx512 {
     return kept;
   }
 
-  // 64 at a time: the running XOR within each 16-byte lane in four shifted
-  // XORs, then the lanes before each folded in, as in Sse2::extendTo.
+  // 64 at a time: the running XOR within each 8-byte word in three shifts
+  // (which leave the shuffle unit free), then the words before each folded
+  // in. The XOR of the whole 64 bytes is found apart from what came before,
+  // so that each step waits on the one before for a single XOR.
   [[QUARNEL_AVX512]] static void extendTo(CandidateState& s, std::uint64_t end) {
     const std::uint8_t* bytes = s.bytes;
     std::uint8_t* ring = s.ring;
@@ -484,23 +486,27 @@ struct Avx512 {
     }
     if (end - at >= 64) {
       const __m512i zero = _mm512_setzero_si512();
-      const __m512i lastOfLane = _mm512_set1_epi8(15);
+      // For the shuffle, which works within 16 bytes: byte 7 of each word.
+      const std::int64_t low = 0x0707070707070707;
+      const std::int64_t high = 0x0F0F0F0F0F0F0F0F;
+      const __m512i wordIndex = _mm512_set_epi64(high, low, high, low, high, low, high, low);
+      const __m512i lastWord = _mm512_set1_epi64(7);
       __m512i carry = _mm512_set1_epi8(static_cast<char>(running));
       for (; end - at >= 64; at += 64) {
         __m512i v = _mm512_loadu_si512(bytes + at);
-        v = _mm512_xor_si512(v, _mm512_bslli_epi128(v, 1));
-        v = _mm512_xor_si512(v, _mm512_bslli_epi128(v, 2));
-        v = _mm512_xor_si512(v, _mm512_bslli_epi128(v, 4));
-        v = _mm512_xor_si512(v, _mm512_bslli_epi128(v, 8));
-        // Each lane the XOR of the whole lanes before it.
-        __m512i before =
-            _mm512_maskz_alignr_epi64(0xFF, _mm512_shuffle_epi8(v, lastOfLane), zero, 6);
-        before = _mm512_xor_si512(before, _mm512_maskz_alignr_epi64(0xFF, before, zero, 6));
-        before = _mm512_xor_si512(before, _mm512_maskz_alignr_epi64(0xFF, before, zero, 4));
-        v = _mm512_xor_si512(_mm512_xor_si512(v, before), carry);
-        _mm512_storeu_si512(ring + ((at + 1) & ringMask), v);
-        const __m512i last = _mm512_shuffle_epi8(v, lastOfLane);
-        carry = _mm512_maskz_shuffle_i64x2(0xFF, last, last, 0xFF);
+        v = _mm512_xor_si512(v, _mm512_slli_epi64(v, 8));
+        v = _mm512_xor_si512(v, _mm512_slli_epi64(v, 16));
+        v = _mm512_xor_si512(v, _mm512_slli_epi64(v, 32));
+        // Each word's XOR in all its bytes, then in each word the XOR of
+        // it and the words before it; without its own, what goes before.
+        const __m512i whole = _mm512_shuffle_epi8(v, wordIndex);
+        __m512i upTo = _mm512_xor_si512(whole, _mm512_alignr_epi64(whole, zero, 7));
+        upTo = _mm512_xor_si512(upTo, _mm512_alignr_epi64(upTo, zero, 6));
+        upTo = _mm512_xor_si512(upTo, _mm512_alignr_epi64(upTo, zero, 4));
+        const __m512i before = _mm512_xor_si512(upTo, whole);
+        _mm512_storeu_si512(ring + ((at + 1) & ringMask),
+                            _mm512_xor_si512(_mm512_xor_si512(v, before), carry));
+        carry = _mm512_xor_si512(carry, _mm512_permutexvar_epi64(lastWord, upTo));
       }
       running = static_cast<std::uint8_t>(_mm512_cvtsi512_si32(carry));
     }
