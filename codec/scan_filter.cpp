@@ -405,6 +405,21 @@ struct Avx512 {
                             _mm512_set1_epi32(0xFF));
   }
 
+  // Of the lanes that passed the rest, those whose stream starts with
+  // literals. Its last bytes lie anywhere up to 64 KiB on, and it takes
+  // about one lane in a few hundred to pass the running XOR, so they are
+  // read one by one for those alone rather than gathered for every lane.
+  static __mmask16 literalsFirst(const std::uint16_t* offsets, const std::uint8_t* base,
+                                 __mmask16 lanes) {
+    for (unsigned left = lanes; left != 0; left &= left - 1) {
+      const std::uint8_t* header = base + offsets[__builtin_ctz(left)];
+      if (!startsWithLiterals(header + sizeAt(header + 8) - 2, header[0])) {
+        lanes = static_cast<__mmask16>(lanes & ~(1u << __builtin_ctz(left)));
+      }
+    }
+    return lanes;
+  }
+
   // keepCandidates<true>, sixteen offsets at a time, each field and each
   // byte of the running XOR gathered; the offsets past the count are set
   // to the batch's first, so that every load stays in the buffer.
@@ -432,18 +447,6 @@ struct Avx512 {
           _mm512_cmple_epu32_mask(compressed, _mm512_sub_epi32(room, at)) &
           _mm512_test_epi32_mask(size, size);
       const __m512i held = _mm512_mask_blend_epi32(fits, eleven, compressed);
-      // The stream's last two bytes, at the top of the word that ends it.
-      const __m512i tail =
-          wordsAt(base, _mm512_add_epi32(at, _mm512_sub_epi32(held, _mm512_set1_epi32(4))));
-      const __m512i lastCh = _mm512_min_epu32(ch, _mm512_set1_epi32(8));
-      const __m512i low = _mm512_and_si512(_mm512_srli_epi32(tail, 24),
-                                           _mm512_sub_epi32(_mm512_sllv_epi32(one, lastCh), one));
-      const __m512i bits = _mm512_or_si512(
-          low, _mm512_sllv_epi32(_mm512_and_si512(_mm512_srli_epi32(tail, 16), byte), lastCh));
-      const __mmask16 literalsFirst =
-          _mm512_testn_epi32_mask(bits, _mm512_set1_epi32(3)) |
-          _mm512_cmpeq_epi32_mask(_mm512_and_si512(bits, _mm512_set1_epi32(7)),
-                                  _mm512_set1_epi32(7));
       const __m512i streamBits =
           _mm512_add_epi32(_mm512_slli_epi32(_mm512_sub_epi32(held, eleven), 3), ch);
       const __mmask16 bounded =
@@ -463,7 +466,8 @@ struct Avx512 {
           _mm512_xor_si512(ringBytes(s.ring, dataStart), ringBytes(s.ring, dataEnd)), checksum);
       const __mmask16 lanes =
           n - i >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (n - i)) - 1);
-      const __mmask16 pass = fits & chFits & bounded & literalsFirst & sums & lanes;
+      const __mmask16 pass =
+          literalsFirst(s.offsets + i, base, fits & chFits & bounded & sums & lanes);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(s.offsets + kept),
                           _mm512_cvtepi32_epi16(_mm512_maskz_compress_epi32(pass, at)));
       kept += static_cast<std::size_t>(__builtin_popcount(pass));
