@@ -2,7 +2,8 @@
 // does (a sound section is one it finds ok with every data byte fetched),
 // and the runs it gives lie inside the buffer, in order, without overlap,
 // each made of sound sections that chain; the search for one section
-// within a range finds the first one the search for runs finds.
+// within a range finds the first one the search for runs finds; the
+// search that keeps its place between calls finds what they find.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -76,6 +77,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(quarnel::nextSoundSection(bytes, from, until, scratch) == expected);
       FUZZ_CHECK(quarnel::nextSoundSection(bytes, from, until, decodeOnly) == expected);
     }
+  }
+  // The search that keeps its place, walked as the scan of a block walks
+  // it, gives what the free functions give at every call; the scratch the
+  // free ones take is apart from the one it keeps its running XOR in.
+  std::vector<std::uint8_t> kept(quarnel::scanScratchBytes);
+  quarnel::SectionSearch search(bytes, kept);
+  for (std::uint64_t from = 0; from <= size;) {
+    const std::uint64_t found = search.nextSoundSection(from, size);
+    FUZZ_CHECK(found == quarnel::nextSoundSection(bytes, from, size, scratch));
+    from = found + 1;
+  }
+  quarnel::SectionSearch runs(bytes, kept);
+  for (std::uint64_t from = 0;;) {
+    const quarnel::SectionRun run = runs.nextSectionRun(from, 2);
+    const quarnel::SectionRun alone = quarnel::nextSectionRun(bytes, from, 2, scratch);
+    FUZZ_CHECK(run.offset == alone.offset && run.length == alone.length &&
+               run.sections == alone.sections && run.decodedBytes == alone.decodedBytes);
+    if (run.sections == 0) {
+      break;
+    }
+    from = run.offset + 1;
   }
   return 0;
 }
