@@ -96,9 +96,10 @@ inline constexpr std::uint64_t loneSectionMinBytes = 64;
 // candidates found ahead and the running XOR, which a fresh search builds
 // again over about 100 KiB. Each call returns what the free function of
 // its name returns for the same arguments; a walk whose calls take
-// increasing offsets, with the same until or minSections, searches the
-// buffer once. A call that goes back before where the last one stopped, or
-// asks for another kind of section, starts the search afresh.
+// increasing offsets (until may change from call to call, minSections not)
+// searches the buffer once. A call that goes back before the offsets
+// already judged, or asks for the other kind or another minSections,
+// starts the search afresh.
 //
 // The scratch is as the free functions take it. Each call overwrites its
 // first scanDecodeBytes; the rest holds the running XOR between calls, so
