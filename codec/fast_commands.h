@@ -237,6 +237,36 @@ inline void copyMatch(std::uint8_t* end, std::int32_t count, std::int32_t distan
   }
 }
 
+// A copy over 32 bytes taken inside the fast loops in 32-byte blocks: with
+// a distance of at least 32 each block reads only bytes that are final
+// (above the copy, or stored by an earlier block), so the bytes are those
+// of a byte-by-byte copy. The last block may reach up to 31 bytes below the
+// copy; blocksOf tells how much room below index t that takes.
+constexpr std::int32_t longCopyBlock = 32;
+
+constexpr std::int32_t blocksOf(std::int32_t count) {
+  return (count + longCopyBlock - 1) / longCopyBlock;
+}
+
+inline void copyBlocks(std::uint8_t* end, std::int32_t count, std::int32_t distance) {
+  for (std::int32_t i = 0; i < count; i += longCopyBlock) {
+    Lanes block;
+    static_assert(sizeof block == longCopyBlock);
+    std::memcpy(&block, end - longCopyBlock - i + distance, sizeof block);
+    std::memcpy(end - longCopyBlock - i, &block, sizeof block);
+  }
+}
+
+// Whether a command that left the fast path is a copy copyBlocks takes
+// with the same result as finishCommand: a copy (not a run) whose distance
+// is at least 32, starting inside what is written, with room for its blocks
+// at or above index 0 (so it cannot overflow either). Any other command,
+// and every fault, stays finishCommand's.
+inline bool blocksTake(PackedCommand c, std::int32_t offset, std::int32_t t, std::int32_t size) {
+  return !isLiteralRun(c) && offset >= longCopyBlock - 1 &&
+         longCopyBlock * blocksOf(countOf(c)) <= t && t + offset < size;
+}
+
 struct Progress {
   std::int64_t position;  // stream bits read up to here
   std::int32_t t;         // index of the output byte written last

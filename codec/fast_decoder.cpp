@@ -27,7 +27,12 @@
 // can overflow, and the stream holding the bits of any fast command.
 // Everything else (a long run or copy, an overlapping copy, a copy reaching
 // beyond the output) leaves it through one check into finishCommand, which
-// makes the reference's checks in the reference's order.
+// makes the reference's checks in the reference's order. Behind that check,
+// before finishCommand, a copy over 32 bytes whose distance is at least 32,
+// that starts inside what is written and whose 32-byte blocks all land at or
+// above index 0, is copied block by block in the single-section loops
+// (copyBlocks): source-like content is full of them. The interleaved walk
+// leaves them to finishCommand: taking them there slowed its every command.
 //
 // There are four command loops, all over those same helpers, so each check
 // and each store is written once. Three are fast paths that differ only in
@@ -121,6 +126,14 @@ Progress decodeRoomy(const MirroredStream s, std::uint8_t* output, const std::in
     // A copy out of range can only be one with an offset, or the first
     // command, which finishCommand then takes as it is.
     if (offset < minOffsetOf(c) || t + offset >= size) {
+      if (blocksTake(c, offset, t, size)) {
+        copyBlocks(output + t, countOf(c), offset + 1);
+        t -= countOf(c);
+        position += fieldBitsOf(c);
+        w = peekTwice(s, position);
+        c = commandAt(w.bits);
+        continue;
+      }
       const Progress p =
           finishCommand(s, output, size, {position, t, DecodeFault::none}, c, offset);
       if (p.fault != DecodeFault::none) {

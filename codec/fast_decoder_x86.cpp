@@ -180,8 +180,20 @@ constexpr auto fastEntries = [] {
       if (offset < e.minOffset || offset >= static_cast<std::uint64_t>(outputEnd - out))
           [[unlikely]] {
         const auto written = static_cast<std::int32_t>(out - output);
+        const PackedCommand c = commandAt(bits);
+        // A long copy with the blocks it needs among the rounds left takes
+        // them as that many fast commands' room, and the walk goes on from
+        // the map's next position (a copy's fields are what the map holds).
+        const std::int32_t blocks = blocksOf(countOf(c));
+        if (blocks <= rounds && blocksTake(c, static_cast<std::int32_t>(offset), written, size)) {
+          copyBlocks(out, countOf(c), static_cast<std::int32_t>(offset) + 1);
+          out -= countOf(c);
+          r = next;
+          rounds -= blocks - 1;
+          continue;
+        }
         const Progress p = finishCommand(s, output, size, {chunk + r, written, DecodeFault::none},
-                                         commandAt(bits), static_cast<std::int32_t>(offset));
+                                         c, static_cast<std::int32_t>(offset));
         if (p.fault != DecodeFault::none) {
           return p;
         }

@@ -327,6 +327,159 @@ std::string caseName(const testing::TestParamInfo<CrossCase>& param) {
 INSTANTIATE_TEST_SUITE_P(CraftedStreams, FastMatchesReference, testing::ValuesIn(crossCases()),
                          caseName);
 
+// Long copies (over 32 bytes), which the fast loops copy in 32-byte blocks
+// when the distance and the room allow and otherwise leave to the checked
+// path: every length at the block edges, every distance around 32 and the
+// length, and every amount of output left after the copy, down to none.
+// The copy follows `written` literal bytes and `after` bytes of short runs
+// follow it. It may instead be one byte longer than the output has left,
+// reach one byte beyond what is written, or be followed by a run one byte
+// longer than what is left. Spare bytes at the stream's start keep the
+// fast loops' room to the last command.
+enum class LongCopyEnd { fits, copyOverflows, outOfRange, runOverflows };
+
+struct LongCopyCase {
+  int length;
+  int distance;
+  int after;
+  LongCopyEnd end;
+};
+
+BitStream shortRuns(BitStream s, int n, std::uint32_t seed) {
+  for (int i = 0; i < n; i += 8)
+    s.literals(pseudoRandomBytes(static_cast<std::size_t>(std::min(8, n - i)),
+                                 seed + static_cast<std::uint32_t>(i)));
+  return s;
+}
+
+std::vector<LongCopyCase> longCopyCases() {
+  std::vector<LongCopyCase> cases;
+  for (const int length : {33, 63, 64, 65, 255, 256}) {
+    for (const int distance : {1, 16, 31, 32, 33, length - 1, length, 4096}) {
+      for (const int after : {0, 1, 8, 31, 32, 33, 64, 200}) {
+        for (const LongCopyEnd end : {LongCopyEnd::fits, LongCopyEnd::copyOverflows,
+                                      LongCopyEnd::outOfRange, LongCopyEnd::runOverflows}) {
+          cases.push_back({length, distance, after, end});
+        }
+      }
+    }
+  }
+  return cases;
+}
+
+DecodeFault faultOf(LongCopyEnd end) {
+  switch (end) {
+    case LongCopyEnd::fits:
+      return DecodeFault::none;
+    case LongCopyEnd::outOfRange:
+      return DecodeFault::copyOutOfRange;
+    default:
+      return DecodeFault::outputOverflow;
+  }
+}
+
+struct LongCopySection {
+  Bytes data;
+  int ch;
+  int size;
+};
+
+LongCopySection longCopySection(const LongCopyCase& c) {
+  const int written = c.end == LongCopyEnd::outOfRange ? c.distance - 1 : 4096;
+  BitStream s;
+  for (int i = 0; i < written; i += 256)
+    s.literals(pseudoRandomBytes(static_cast<std::size_t>(std::min(256, written - i)),
+                                 static_cast<std::uint32_t>(i)));
+  s.copy(c.length, c.distance);
+  s = shortRuns(s, c.after, 90);
+  int size = written + c.length + c.after;
+  if (c.end == LongCopyEnd::copyOverflows) {
+    size = written + c.length - 1;
+  } else if (c.end == LongCopyEnd::runOverflows) {
+    s.literals({0x11, 0x22});
+    size += 1;
+  }
+  return {s.bytes(s.naturalCh(), 16), s.naturalCh(), size};
+}
+
+std::string longCopyName(const LongCopyCase& c) {
+  return "copy " + std::to_string(c.length) + " from " + std::to_string(c.distance) + ", " +
+         std::to_string(c.after) + " after, end " + std::to_string(static_cast<int>(c.end));
+}
+
+TEST(FastMatchesReferenceLongCopies, EveryLengthDistanceAndRoomLeft) {
+  for (const LongCopyCase& c : longCopyCases()) {
+    SCOPED_TRACE(longCopyName(c));
+    const LongCopySection section = longCopySection(c);
+    const Decoding reference = expectSameResults(section.data, section.ch, section.size);
+    EXPECT_EQ(reference.result.fault, faultOf(c.end)) << "the case is not what its name says";
+  }
+}
+
+// The same sections decoded side by side, at every width and in both loops:
+// the interleaved walk takes a long copy in blocks within one lane, counts
+// the room its blocks use, and leaves the other lanes' state alone.
+TEST(FastMatchesReferenceLongCopies, InterleavedLanes) {
+  const std::vector<LongCopyCase> cases = longCopyCases();
+  std::vector<LongCopySection> sections;
+  std::vector<Bytes> expected;
+  std::vector<DecodeResult> reference;
+  for (const LongCopyCase& c : cases) {
+    sections.push_back(longCopySection(c));
+    const LongCopySection& section = sections.back();
+    expected.emplace_back(static_cast<std::size_t>(section.size), std::uint8_t{0x5C});
+    reference.push_back(decodeSectionChecked(
+        section.data.data(), expected.back().data(), static_cast<std::uint8_t>(section.ch),
+        static_cast<std::int32_t>(section.data.size()), section.size));
+  }
+  for (const FastLoop loop : {FastLoop::best, FastLoop::portable}) {
+    for (const int width : {2, 3, 4}) {
+      SCOPED_TRACE("width " + std::to_string(width));
+      std::vector<Bytes> outputs;
+      std::vector<FastJob> jobs;
+      for (const LongCopySection& section : sections) {
+        outputs.emplace_back(static_cast<std::size_t>(section.size), std::uint8_t{0x5C});
+      }
+      for (std::size_t i = 0; i < sections.size(); ++i) {
+        jobs.push_back({sections[i].data.data(), outputs[i].data(),
+                        static_cast<std::uint8_t>(sections[i].ch),
+                        static_cast<std::int32_t>(sections[i].data.size()), sections[i].size});
+      }
+      std::vector<DecodeResult> results(jobs.size());
+      decodeSectionsFastUsing(loop, width, jobs.data(), results.data(), jobs.size());
+      for (std::size_t i = 0; i < sections.size(); ++i) {
+        SCOPED_TRACE(longCopyName(cases[i]));
+        EXPECT_EQ(results[i].fault, reference[i].fault);
+        EXPECT_EQ(results[i].checksum, reference[i].checksum);
+        EXPECT_EQ(results[i].unreadBytes, reference[i].unreadBytes);
+        EXPECT_TRUE(outputs[i] == expected[i]) << "the outputs differ";
+      }
+    }
+  }
+}
+
+// Two long copies in a row, the second from the first's bytes, then short
+// commands: the advance map's walk goes on after a copy taken in blocks and
+// counts the room it used.
+TEST(FastMatchesReferenceLongCopies, ChainedLongCopies) {
+  for (const int first : {33, 64, 65, 256}) {
+    for (const int second : {33, 96, 256}) {
+      for (const int after : {0, 1, 31, 32, 33}) {
+        SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second) + ", " +
+                     std::to_string(after) + " after");
+        BitStream s = shortRuns(BitStream(), 64, 7);
+        s.copy(first, 40).copy(second, 32).copy(first, 64 + first);
+        s = shortRuns(s, after, 11);
+        const int size = 64 + 2 * first + second + after;
+        const int ch = s.naturalCh();
+        EXPECT_EQ(expectSameResults(s.bytes(ch, 16), ch, size).result.fault, DecodeFault::none);
+        // One byte short: the last command overflows.
+        expectSameResults(s.bytes(ch, 16), ch, size - 1);
+      }
+    }
+  }
+}
+
 TEST(FastMatchesReference, ZeroSizesStayInsideTheBuffers) {
   std::uint8_t byte = 0x00;
   for (const auto& [name, decoder] : fastDecoders) {
