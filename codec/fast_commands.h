@@ -241,7 +241,7 @@ inline void copyMatch(std::uint8_t* end, std::int32_t count, std::int32_t distan
 // a distance of at least 32 each block reads only bytes that are final
 // (above the copy, or stored by an earlier block), so the bytes are those
 // of a byte-by-byte copy. The last block may reach up to 31 bytes below the
-// copy; blocksOf tells how much room below index t that takes.
+// copy: the blocks take 32 * blocksOf(count) bytes below index t.
 constexpr std::int32_t longCopyBlock = 32;
 
 constexpr std::int32_t blocksOf(std::int32_t count) {

@@ -32,7 +32,7 @@
 // that starts inside what is written and whose 32-byte blocks all land at or
 // above index 0, is copied block by block in the single-section loops
 // (copyBlocks): source-like content is full of them. The interleaved walk
-// leaves them to finishCommand: taking them there slowed its every command.
+// still leaves them to finishCommand: taking them there measured slower.
 //
 // There are four command loops, all over those same helpers, so each check
 // and each store is written once. Three are fast paths that differ only in
