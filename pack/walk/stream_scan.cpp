@@ -14,6 +14,9 @@
 
 #include "pack/text/messages.h"
 #include "pack/work/ordered_work.h"
+#include "platform/descriptor_io.h"
+#include "platform/file_status.h"
+#include "platform/positioned_read.h"
 
 namespace quarnel::pack {
 namespace {
@@ -34,10 +37,21 @@ struct BlockSlot {
   std::size_t searched = 0;
   std::vector<Found> found;
   std::vector<std::uint8_t> scratch;
+  // Set when the block is read where it is searched (a regular file).
+  int readFrom = -1;
+  std::uint64_t readAt = 0;  // the file's offset of the block's first byte
+  std::size_t wanted = 0;
+  std::size_t blockBytes = 0;
+  bool endsStream = false;  // nothing after this block is searched
+  bool readFailed = false;
 };
 
 // Reads the stream block by block, each block's carry-over kept as the
-// start of the next.
+// start of the next. A regular file is not read here but planned: each
+// block is read where it is searched, at its own offset, so that with -T
+// the reading is shared out as the searching is (one thread reading for all
+// could keep no more than two or three searching). Such a file is scanned
+// to the size it had when the scan began.
 struct BlockReader {
   std::FILE* file;
   std::size_t blockBytes;
@@ -45,11 +59,45 @@ struct BlockReader {
   std::uint64_t next = 0;
   bool ended = false;
   std::string error;
+  int positioned = -1;
+  std::uint64_t base = 0;  // the file's offset where the scan began
+  std::uint64_t size = 0;  // bytes from there to the file's end
+
+  void readInPlaceIfRegular() {
+    const int fd = ::fileno(file);
+    platform::FileStatus status;
+    const std::int64_t at = fd < 0 ? -1 : platform::positionOf(fd);
+    if (at >= 0 && platform::statusOfDescriptor(fd, status) &&
+        status.kind == platform::FileKind::regular) {
+      positioned = fd;
+      base = static_cast<std::uint64_t>(at);
+      size = status.size > base ? status.size - base : 0;
+    }
+  }
 
   bool fill(BlockSlot& slot) {
     if (ended) {
       return false;
     }
+    return positioned >= 0 ? plan(slot) : read(slot);
+  }
+
+  bool plan(BlockSlot& slot) {
+    if (next >= size) {
+      ended = true;
+      return false;
+    }
+    slot.readFrom = positioned;
+    slot.start = next;
+    slot.readAt = base + next;
+    slot.wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(blockBytes + carryBytes, size - next));
+    slot.blockBytes = blockBytes;
+    next += blockBytes;
+    return true;
+  }
+
+  bool read(BlockSlot& slot) {
     const std::size_t wanted = blockBytes + carryBytes;
     slot.bytes.resize(wanted);
     std::copy(pending.begin(), pending.end(), slot.bytes.begin());
@@ -82,7 +130,33 @@ struct BlockReader {
   }
 };
 
+// A planned block's bytes, read on the thread that searches it. The last
+// block holds no more than its own bytes (no carry-over), and so does one
+// that a file which shrank cut short: either ends the scan.
+void readPlannedBlock(BlockSlot& slot) {
+  slot.bytes.resize(slot.wanted);
+  std::size_t held = 0;
+  while (held < slot.wanted) {
+    const std::int64_t got = platform::readAt(slot.readFrom, slot.bytes.data() + held,
+                                              slot.wanted - held, slot.readAt + held);
+    if (got < 0) {
+      slot.readFailed = true;
+      break;
+    }
+    if (got == 0) {
+      break;
+    }
+    held += static_cast<std::size_t>(got);
+  }
+  slot.bytes.resize(held);
+  slot.endsStream = held <= slot.blockBytes || slot.readFailed;
+  slot.searched = slot.readFailed ? 0 : slot.endsStream ? held : slot.blockBytes;
+}
+
 void searchBlock(BlockSlot& slot) {
+  if (slot.readFrom >= 0) {
+    readPlannedBlock(slot);
+  }
   slot.found.clear();
   slot.scratch.resize(scanScratchBytes);
   const std::span<const std::uint8_t> bytes = slot.bytes;
@@ -192,10 +266,23 @@ class RunWalk {
 
 bool scanBlocks(std::FILE* file, const BlockScan& how, const RunSink& sink, std::string& error) {
   BlockReader reader{file, how.blockBytes, {}, 0, false, {}};
+  reader.readInPlaceIfRegular();
   RunWalk walk(how.strength, sink);
+  bool stopped = false;  // a planned block ended the stream or failed to read
   runInOrder<BlockSlot>(
-      how.threads, [&](BlockSlot& slot) { return reader.fill(slot); }, searchBlock,
-      [&](BlockSlot& slot) { walk.consume(slot); });
+      how.threads, [&](BlockSlot& slot) { return !stopped && reader.fill(slot); }, searchBlock,
+      [&](BlockSlot& slot) {
+        if (stopped) {
+          return;
+        }
+        if (slot.readFailed) {
+          reader.error = "read error";
+          stopped = true;
+          return;
+        }
+        walk.consume(slot);
+        stopped = slot.endsStream;
+      });
   error = reader.error;
   return error.empty();
 }

@@ -129,6 +129,72 @@ ProgramRun runWithBlock(const std::vector<std::string>& args, const TempFolder& 
   return test::runProgram(QUARNEL_PACK_PATH, args, folder.path(), setup);
 }
 
+// Runs quarnel-pack with args, its standard input a pipe fed chunk
+// repeats times, under a limit on address space (0 for none) and with the
+// variables given added to its environment; standard output and error kept
+// in the folder's .out and .err.
+ProgramRun runFromAPipe(const std::vector<std::string>& args, const TempFolder& folder,
+                        const std::string& chunk, int repeats, std::uint64_t addressLimit,
+                        const std::vector<std::string>& environment = {}) {
+  ProgramRun run;
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return run;
+  }
+  std::vector<char*> argv = {const_cast<char*>(QUARNEL_PACK_PATH)};
+  for (const std::string& a : args) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  const std::string outPath = (folder / ".out").string();
+  const std::string errPath = (folder / ".err").string();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const rlimit limit{addressLimit, addressLimit};
+    if (out < 0 || err < 0 || ::dup2(pipeEnds[0], 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(err, 2) < 0 || ::chdir(folder.path().c_str()) != 0 ||
+        (addressLimit != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0)) {
+      ::_exit(127);
+    }
+    for (const std::string& variable : environment) {
+      ::putenv(const_cast<char*>(variable.c_str()));
+    }
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ::execv(QUARNEL_PACK_PATH, argv.data());
+    ::_exit(127);
+  }
+  ::close(pipeEnds[0]);
+  // A reader that goes away early gives EPIPE here rather than a signal.
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &before);
+  bool fed = true;
+  for (int i = 0; i < repeats && fed; ++i) {
+    for (std::size_t at = 0; at < chunk.size() && fed;) {
+      const ssize_t n = ::write(pipeEnds[1], chunk.data() + at, chunk.size() - at);
+      fed = n > 0;
+      at += fed ? static_cast<std::size_t>(n) : 0;
+    }
+  }
+  ::close(pipeEnds[1]);
+  ::sigaction(SIGPIPE, &before, nullptr);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    run.exitStatus = WEXITSTATUS(status);
+  }
+  run.out = test::readWholeFile(outPath);
+  run.err = test::readWholeFile(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  EXPECT_TRUE(fed) << "the program stopped reading before the end";
+  return run;
+}
+
 // Block sizes: fewer bytes than any section here, odd, a page, larger than
 // the largest section, the default (unset), and values that are not block
 // sizes and so ignored.
@@ -165,8 +231,27 @@ TEST_P(AtEveryBlockSize, ScanFindsEveryRunAndExtractsItWhole) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, expected) << "-T " << threads;
+    // Standard input as a file (read where each block is searched), as a
+    // file already read up to some point (the scan starts there), and as
+    // a pipe (read in turn).
+    const std::string fromStandardInput =
+        "standard input:\n" + expected.substr(expected.find('\n') + 1);
     run = runWithBlock({"scan", "-T", threads, "-"}, folder, GetParam(), m.bytes);
-    EXPECT_EQ(run.out, "standard input:\n" + expected.substr(expected.find('\n') + 1));
+    EXPECT_EQ(run.out, fromStandardInput) << "-T " << threads;
+    std::vector<std::string> environment;
+    if (*GetParam() != '\0') {
+      environment.push_back(std::string("QUARNEL_PACK_SCAN_BLOCK=") + GetParam());
+    }
+    RunSetup partlyRead;
+    partlyRead.stdinBytes = std::string(1000, 'x') + m.bytes;
+    partlyRead.stdinStart = 1000;
+    partlyRead.environment = environment;
+    run = test::runProgram(QUARNEL_PACK_PATH, {"scan", "-T", threads, "-"}, folder.path(),
+                           partlyRead);
+    EXPECT_EQ(run.out, fromStandardInput) << "-T " << threads << ", read from byte 1000 on";
+    run = runFromAPipe({"scan", "-T", threads, "-"}, folder, m.bytes, 1, 0, environment);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, fromStandardInput) << "-T " << threads << ", through a pipe";
     run = runWithBlock({"scan", "--all", "-T", threads, "image.bin"}, folder, GetParam(), "");
     EXPECT_EQ(run.out, expectedAll) << "--all -T " << threads;
   }
@@ -221,67 +306,6 @@ INSTANTIATE_TEST_SUITE_P(Blocks, AtEveryBlockSize, testing::ValuesIn(blockSizes)
                            }
                            return name + (param.param[0] == '\0' ? "Unset" : "");
                          });
-
-// Runs quarnel-pack with args, its standard input a pipe fed chunk
-// repeats times, under a limit on address space; standard output and
-// error kept in the folder's .out and .err.
-ProgramRun runFromAPipe(const std::vector<std::string>& args, const TempFolder& folder,
-                        const std::string& chunk, int repeats, std::uint64_t addressLimit) {
-  ProgramRun run;
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return run;
-  }
-  std::vector<char*> argv = {const_cast<char*>(QUARNEL_PACK_PATH)};
-  for (const std::string& a : args) {
-    argv.push_back(const_cast<char*>(a.c_str()));
-  }
-  argv.push_back(nullptr);
-  const std::string outPath = (folder / ".out").string();
-  const std::string errPath = (folder / ".err").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const rlimit limit{addressLimit, addressLimit};
-    if (out < 0 || err < 0 || ::dup2(pipeEnds[0], 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0 || ::chdir(folder.path().c_str()) != 0 ||
-        ::setrlimit(RLIMIT_AS, &limit) != 0) {
-      ::_exit(127);
-    }
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    ::execv(QUARNEL_PACK_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(pipeEnds[0]);
-  // A reader that goes away early gives EPIPE here rather than a signal.
-  struct sigaction ignore {};
-  struct sigaction before {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, &before);
-  bool fed = true;
-  for (int i = 0; i < repeats && fed; ++i) {
-    for (std::size_t at = 0; at < chunk.size() && fed;) {
-      const ssize_t n = ::write(pipeEnds[1], chunk.data() + at, chunk.size() - at);
-      fed = n > 0;
-      at += fed ? static_cast<std::size_t>(n) : 0;
-    }
-  }
-  ::close(pipeEnds[1]);
-  ::sigaction(SIGPIPE, &before, nullptr);
-  int status = 0;
-  if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    run.exitStatus = WEXITSTATUS(status);
-  }
-  run.out = test::readWholeFile(outPath);
-  run.err = test::readWholeFile(errPath);
-  std::remove(outPath.c_str());
-  std::remove(errPath.c_str());
-  EXPECT_TRUE(fed) << "the program stopped reading before the end";
-  return run;
-}
 
 // 256 MiB through a pipe under a 40 MiB limit: a mebibyte of zeros with
 // two sections that chain at 1000 and one alone at 600000, over and over.

@@ -65,6 +65,7 @@ inline bool underSanitizer() {
 struct RunSetup {
   std::optional<std::string> stdinBytes;  // all of standard input, when given
   std::string stdinPath = "/dev/null";    // read when no bytes are given
+  std::uint64_t stdinStart = 0;           // standard input's position as the program starts
   std::string stdoutPath;                 // written instead of capturing, when given
   bool closeStdin = false;                // run with descriptor 0 closed
   bool closeStdout = false;               // run with descriptor 1 closed
@@ -107,7 +108,8 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) {
+        ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0 ||
+        (setup.stdinStart != 0 && ::lseek(0, static_cast<off_t>(setup.stdinStart), SEEK_SET) < 0)) {
       ::_exit(127);
     }
     for (const int fd : {in, out, err}) {
