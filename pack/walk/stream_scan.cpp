@@ -47,11 +47,11 @@ struct BlockSlot {
 };
 
 // Reads the stream block by block, each block's carry-over kept as the
-// start of the next. A regular file is not read here but planned: each
-// block is read where it is searched, at its own offset, so that with -T
-// the reading is shared out as the searching is (one thread reading for all
-// could keep no more than two or three searching). Such a file is scanned
-// to the size it had when the scan began.
+// start of the next. On several threads a regular file is not read here
+// but planned: each block is read where it is searched, at its own offset,
+// so that the reading is shared out as the searching is (one thread reading
+// for all could keep no more than two or three searching). Such a file is
+// scanned to the size it had when the scan began.
 struct BlockReader {
   std::FILE* file;
   std::size_t blockBytes;
@@ -266,7 +266,11 @@ class RunWalk {
 
 bool scanBlocks(std::FILE* file, const BlockScan& how, const RunSink& sink, std::string& error) {
   BlockReader reader{file, how.blockBytes, {}, 0, false, {}};
-  reader.readInPlaceIfRegular();
+  // On one thread reading in turn is cheaper: each block's carry-over is
+  // copied from the block before rather than read from the file again.
+  if (how.threads > 1) {
+    reader.readInPlaceIfRegular();
+  }
   RunWalk walk(how.strength, sink);
   bool stopped = false;  // a planned block ended the stream or failed to read
   runInOrder<BlockSlot>(
