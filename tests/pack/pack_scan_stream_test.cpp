@@ -237,7 +237,8 @@ TEST_P(AtEveryBlockSize, ScanFindsEveryRunAndExtractsItWhole) {
     const std::string fromStandardInput =
         "standard input:\n" + expected.substr(expected.find('\n') + 1);
     run = runWithBlock({"scan", "-T", threads, "-"}, folder, GetParam(), m.bytes);
-    EXPECT_EQ(run.out, fromStandardInput) << "-T " << threads;
+    EXPECT_EQ(run.out, fromStandardInput)
+        << "-T " << threads << "; status " << run.exitStatus << ": " << run.err;
     std::vector<std::string> environment;
     if (*GetParam() != '\0') {
       environment.push_back(std::string("QUARNEL_PACK_SCAN_BLOCK=") + GetParam());
@@ -248,12 +249,14 @@ TEST_P(AtEveryBlockSize, ScanFindsEveryRunAndExtractsItWhole) {
     partlyRead.environment = environment;
     run = test::runProgram(QUARNEL_PACK_PATH, {"scan", "-T", threads, "-"}, folder.path(),
                            partlyRead);
-    EXPECT_EQ(run.out, fromStandardInput) << "-T " << threads << ", read from byte 1000 on";
+    EXPECT_EQ(run.out, fromStandardInput) << "-T " << threads << ", read from byte 1000 on; status "
+                                          << run.exitStatus << ": " << run.err;
     run = runFromAPipe({"scan", "-T", threads, "-"}, folder, m.bytes, 1, 0, environment);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, fromStandardInput) << "-T " << threads << ", through a pipe";
     run = runWithBlock({"scan", "--all", "-T", threads, "image.bin"}, folder, GetParam(), "");
-    EXPECT_EQ(run.out, expectedAll) << "--all -T " << threads;
+    EXPECT_EQ(run.out, expectedAll)
+        << "--all -T " << threads << "; status " << run.exitStatus << ": " << run.err;
   }
   ProgramRun run =
       runWithBlock({"scan", "--extract", "-C", "x", "image.bin"}, folder, GetParam(), "");
