@@ -452,6 +452,8 @@ def check_file(p, name, path, scratch, large=False):
         if n in want and hexed != want[n].hex():
             faults.append("decoded(%d) differs from extract" % n)
     if count:
+        # The table's rows are drawn at the next frame after the walk is done.
+        p.poll("document.querySelectorAll('#table tbody tr').length > 0", "the table's rows")
         p.eval("document.querySelector('#table tbody tr').click()")
         p.poll("!document.getElementById('sectionPane').hidden && "
                "document.getElementById('listing').textContent.length > 0", "a section's view")
@@ -636,8 +638,9 @@ def check_map_and_row_keys(p, path):
     arrows move between rows and Enter opens a row's section."""
     faults = []
     p.load(path)
-    p.poll("quarnelViewer.state === 'ready' && document.getElementById('sectionPane').hidden",
-           "the sample again")
+    # The table's rows are drawn at the next frame after the walk is done.
+    p.poll("quarnelViewer.state === 'ready' && document.getElementById('sectionPane').hidden && "
+           "document.querySelectorAll('#table tbody tr').length > 0", "the sample again")
     summary = "document.getElementById('summary').textContent"
     title = "document.getElementById('sectionTitle').textContent"
     p.eval("document.getElementById('map').focus()")
