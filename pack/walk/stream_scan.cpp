@@ -223,6 +223,15 @@ class RunWalk {
     }
   }
 
+  // The end of the stream. A run is under way here only if the file
+  // changed while it was scanned (a block read short where the one before
+  // saw the run go on): it ends where its sections do.
+  void finish() {
+    if (inRun_) {
+      end();
+    }
+  }
+
  private:
   // The section at offset, which the search did not take.
   static Found judge(BlockSlot& slot, std::uint64_t offset) {
@@ -288,6 +297,9 @@ bool scanBlocks(std::FILE* file, const BlockScan& how, const RunSink& sink, std:
         stopped = slot.endsStream;
       });
   error = reader.error;
+  if (error.empty()) {
+    walk.finish();
+  }
   return error.empty();
 }
 
