@@ -227,6 +227,21 @@ void zstdTest(benchmark::State& state) {
   runEach(state, {"zstd", "-t", "-q", zstdPath.string()}, inputs().contentBytes, zstdPath);
 }
 
+// The whole payload to standard output (/dev/null here), as a pipeline
+// that unpacks a file would take it.
+void packExtract(benchmark::State& state) {
+  runEach(state, {QUARNEL_PACK_PATH, "extract", "-c", "-q", "-T", "1", sectionsPath.string()},
+          inputs().contentBytes, sectionsPath);
+}
+
+void lz4Decompress(benchmark::State& state) {
+  runEach(state, {"lz4", "-dc", "-q", lz4Path.string()}, inputs().contentBytes, lz4Path);
+}
+
+void zstdDecompress(benchmark::State& state) {
+  runEach(state, {"zstd", "-dc", "-q", zstdPath.string()}, inputs().contentBytes, zstdPath);
+}
+
 void packCreate(benchmark::State& state) {
   const fs::path out = cacheDir / "created.dat";
   std::vector<std::string> command = {
@@ -254,6 +269,9 @@ BENCHMARK(packTest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(lz4Test)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(zstdTest)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(packExtract)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(lz4Decompress)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(zstdDecompress)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(packCreate)
     ->ArgName("threads")
     ->Apply(threadCounts)

@@ -4,7 +4,8 @@
 # - bench/decoder_bench pinned to one core (BENCH_CPU, default the last),
 #   DECODER_REPETITIONS (default 10) repetitions in random interleaving;
 # - bench/whole_file_bench: the single-thread runs (quarnel-pack test -T 1,
-#   lz4 -t, zstd -t) pinned to the same core, then test and create at 1 to
+#   lz4 -t, zstd -t; quarnel-pack extract -c -T 1, lz4 -dc, zstd -dc)
+#   pinned to the same core, then test and create at 1 to
 #   all threads unpinned, WHOLE_FILE_REPETITIONS (default 5) repetitions;
 # - bench/encoder_bench as it is;
 # then the peak memory of `quarnel-pack test` on a file of 1 MB of content
@@ -47,7 +48,7 @@ if [ "${BENCH_SCAN_ONLY:-0}" != 1 ]; then
     --benchmark_enable_random_interleaving=true "$@"
   echo "== whole_file_bench, one thread"
   run whole-single taskset -c "$cpu" "$dir/bench/whole_file_bench" \
-    --benchmark_filter='packTest/threads:1/|lz4Test|zstdTest' \
+    --benchmark_filter='packTest/threads:1/|lz4Test|zstdTest|packExtract|lz4Decompress|zstdDecompress' \
     --benchmark_repetitions="${WHOLE_FILE_REPETITIONS:-5}" \
     --benchmark_enable_random_interleaving=true "$@"
   echo "== whole_file_bench, threads"

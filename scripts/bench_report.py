@@ -128,6 +128,12 @@ def report_whole_file(runs, machine):
         if values:
             print("  quarnel-pack test -T 1 time / %s -t time: %s" %
                   (tool.split("Test")[0], spread(values)))
+    extract = "packExtract/real_time"
+    for tool in ("lz4Decompress/real_time", "zstdDecompress/real_time"):
+        values = paired(runs, extract, tool, time_ratio)
+        if values:
+            print("  quarnel-pack extract -c -T 1 time / %s -dc time: %s" %
+                  (tool.split("Decompress")[0], spread(values)))
     for label, series in (("test", tests), ("create", creates)):
         if not series or series[0][0] != 1:
             continue
