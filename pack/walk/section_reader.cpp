@@ -33,25 +33,6 @@ std::size_t readBlock(std::FILE* file, std::uint8_t* into, std::size_t size, int
   return got;
 }
 
-// Reads up to size bytes at position at, retrying short and interrupted
-// reads until the end of the file. Returns the count read; sets error on a
-// read failure.
-std::size_t readAt(int file, std::uint64_t at, std::uint8_t* into, std::size_t size, int& error) {
-  std::size_t got = 0;
-  while (got < size) {
-    const std::int64_t n = platform::readAt(file, into + got, size - got, at + got);
-    if (n < 0) {
-      error = errno;
-      break;
-    }
-    if (n == 0) {
-      break;
-    }
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 }  // namespace
 
 SectionReader startReadingHeadersFirst(std::FILE* file) {
@@ -74,8 +55,8 @@ bool readPendingData(SectionRecord& record, int& error) {
   const std::uint32_t length = dataLength(record.header);
   record.data.resize(length);
   int failure = 0;
-  const std::size_t got =
-      readAt(record.pendingFile, record.pendingAt, record.data.data(), length, failure);
+  const std::size_t got = platform::readFullyAt(record.pendingFile, record.data.data(), length,
+                                                record.pendingAt, failure);
   if (failure != 0) {
     error = failure;
     return false;
@@ -103,8 +84,9 @@ ReadStep readNextSection(SectionReader& reader, SectionRecord& record) {
   const bool headersFirst = reader.headersFirstFile >= 0;
   const std::uint64_t at = reader.headersFirstBase + reader.offset;
   const std::size_t headerBytes =
-      headersFirst ? readAt(reader.headersFirstFile, at, raw.data(), raw.size(), reader.error)
-                   : readBlock(reader.file, raw.data(), raw.size(), reader.error);
+      headersFirst
+          ? platform::readFullyAt(reader.headersFirstFile, raw.data(), raw.size(), at, reader.error)
+          : readBlock(reader.file, raw.data(), raw.size(), reader.error);
   if (reader.error != 0) {
     return ReadStep::failed;
   }

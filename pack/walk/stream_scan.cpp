@@ -135,20 +135,11 @@ struct BlockReader {
 // that a file which shrank cut short: either ends the scan.
 void readPlannedBlock(BlockSlot& slot) {
   slot.bytes.resize(slot.wanted);
-  std::size_t held = 0;
-  while (held < slot.wanted) {
-    const std::int64_t got = platform::readAt(slot.readFrom, slot.bytes.data() + held,
-                                              slot.wanted - held, slot.readAt + held);
-    if (got < 0) {
-      slot.readFailed = true;
-      break;
-    }
-    if (got == 0) {
-      break;
-    }
-    held += static_cast<std::size_t>(got);
-  }
+  int error = 0;
+  const std::size_t held =
+      platform::readFullyAt(slot.readFrom, slot.bytes.data(), slot.wanted, slot.readAt, error);
   slot.bytes.resize(held);
+  slot.readFailed = error != 0;
   slot.endsStream = held <= slot.blockBytes || slot.readFailed;
   slot.searched = slot.readFailed ? 0 : slot.endsStream ? held : slot.blockBytes;
 }
