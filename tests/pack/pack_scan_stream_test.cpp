@@ -117,12 +117,18 @@ const Image& theImage() {
   return made;
 }
 
+// The environment that sets the block size, or none for the default.
+std::vector<std::string> blockEnvironment(const std::string& block) {
+  if (block.empty()) {
+    return {};
+  }
+  return {"QUARNEL_PACK_SCAN_BLOCK=" + block};
+}
+
 ProgramRun runWithBlock(const std::vector<std::string>& args, const TempFolder& folder,
                         const std::string& block, const std::string& input) {
   RunSetup setup;
-  if (!block.empty()) {
-    setup.environment.push_back("QUARNEL_PACK_SCAN_BLOCK=" + block);
-  }
+  setup.environment = blockEnvironment(block);
   if (args.back() == "-" || (args.size() > 2 && args[args.size() - 2] == "-")) {
     setup.stdinBytes = input;
   }
@@ -239,10 +245,7 @@ TEST_P(AtEveryBlockSize, ScanFindsEveryRunAndExtractsItWhole) {
     run = runWithBlock({"scan", "-T", threads, "-"}, folder, GetParam(), m.bytes);
     EXPECT_EQ(run.out, fromStandardInput)
         << "-T " << threads << "; status " << run.exitStatus << ": " << run.err;
-    std::vector<std::string> environment;
-    if (*GetParam() != '\0') {
-      environment.push_back(std::string("QUARNEL_PACK_SCAN_BLOCK=") + GetParam());
-    }
+    const std::vector<std::string> environment = blockEnvironment(GetParam());
     RunSetup partlyRead;
     partlyRead.stdinBytes = std::string(1000, 'x') + m.bytes;
     partlyRead.stdinStart = 1000;
