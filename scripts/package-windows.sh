@@ -37,10 +37,13 @@ cp "$runtime/libstdc++-6.dll" "$runtime/libgcc_s_seh-1.dll" \
   /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/bin/"
 cp README.md LICENSE "$stage/"
 (cd "$dir" && zip -q -r -X "$name.zip" "$name")
-unzip -Z1 "$dir/$name.zip" | sed 's/^/  /'
+# Listed once: grep -q leaves a pipe as soon as it matches, and under
+# pipefail the lister's SIGPIPE then fails the check on a slow machine.
+listing=$(unzip -Z1 "$dir/$name.zip")
+printf '%s\n' "$listing" | sed 's/^/  /'
 for part in bin/quarnel.exe bin/quarnel-pack.exe bin/quarnel.dll lib/libquarnel.dll.a \
   lib/libquarnel.a include/quarnel/quarnel.h README.md LICENSE; do
-  unzip -Z1 "$dir/$name.zip" | grep -qx "$name/$part" || {
+  grep -qx "$name/$part" <<<"$listing" || {
     echo "package-windows.sh: $part is missing from the zip" >&2
     exit 1
   }
